@@ -1,0 +1,17 @@
+#include "pc/keyboard.h"
+
+namespace vz::pc {
+
+bool Keyboard::Push(uint16_t key) {
+  if (Full()) return false;
+  queue_.push_back(key);
+  return true;
+}
+
+uint16_t Keyboard::Pop() {
+  const uint16_t key = queue_.front();
+  queue_.pop_front();
+  return key;
+}
+
+}  // namespace vz::pc
