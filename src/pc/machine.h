@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "pc/keyboard.h"
+#include "pc/lpt.h"
 #include "pc/mouse.h"
 #include "pc/video.h"
 #include "pc/world.h"
@@ -20,6 +21,7 @@ class Machine {
   Video video;
   Keyboard keyboard;
   Mouse mouse;
+  Lpt lpt;  // LPT1; main connects the host printer
 
   // BIOS keyboard service. KeyWaiting never consumes; ReadKey waits for a keystroke.
   bool KeyWaiting();
