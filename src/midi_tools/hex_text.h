@@ -1,0 +1,116 @@
+// HEX text files: every MIDI byte as two hexadecimal digits and a blank. The capture writer
+// with its line rule, and the stream item reader that BulkDump, Compare and the byte tally use.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vz::tools {
+
+// A read or write failure on a HEX text file after it was opened: the run-time error path.
+struct HexFileError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Where the capture writer's text goes. Write throws HexFileError when the bytes cannot go.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  virtual void Write(std::string_view bytes) = 0;
+};
+
+// Where the item reader's text comes from. Read fills up to n bytes and returns how many;
+// 0 means the physical end. It throws HexFileError on a read failure.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  virtual std::size_t Read(uint8_t* buf, std::size_t n) = 0;
+};
+
+constexpr char kCtrlZ = 0x1A;
+
+// The item text of a byte: two upper-case digits, high nibble first.
+std::array<char, 2> HexDigits(uint8_t byte);
+
+// What the writer did with one captured byte, so the capture can echo the same on screen.
+struct CapturedItem {
+  bool written = false;          // false for 0xFF, which is never recorded
+  std::array<char, 2> digits{};  // the item text
+  bool line_end = false;         // a CR LF followed the item and its blank
+};
+
+// Writes captured bytes as items: "XX " each, CR LF after an F7 item or after the 16th item
+// of a line. The line counter starts at 0 with every writer, also when the sink appends to
+// a file whose last line is unended: the new items continue that line.
+class HexCaptureWriter {
+ public:
+  static constexpr int kItemsPerLine = 16;
+
+  explicit HexCaptureWriter(ByteSink& sink) : sink_(sink) {}
+
+  CapturedItem Put(uint8_t byte);
+  int line_counter() const { return line_counter_; }
+
+ private:
+  ByteSink& sink_;
+  int line_counter_ = 0;
+};
+
+// One item as taken from the text: one or two raw characters, nothing converted.
+struct HexItem {
+  std::array<char, 2> raw{};
+  uint8_t length = 0;  // 1 or 2
+  std::string_view text() const { return {raw.data(), length}; }
+  // The end-of-exclusive test is made on the text: "F7" or "f7".
+  bool IsF7() const;
+};
+
+// The item value rule: from the last character to the first with weights 1 and 16; a blank
+// counts as digit 0; any other character that is not a hex digit makes the whole value 0.
+// "A " is A0h, "A" alone 0Ah, "G1" 0.
+uint8_t ItemValue(const HexItem& item);
+
+// BulkDump's validity test: trailing blanks dropped, one or two hex digits of either case.
+bool IsValidBulkDumpItem(const HexItem& item);
+
+// BulkDump's reading of an item: its value, or nothing when the item is malformed.
+std::optional<uint8_t> BulkDumpValue(const HexItem& item);
+
+// Takes a HEX text file apart item by item, reading through a buffer. Separators are every
+// code from 00h to 20h; an item is the next two characters, fewer when a CR or a Ctrl-Z
+// follows the first one or the file ends. The file ends at its physical end or a Ctrl-Z.
+class HexItemReader {
+ public:
+  static constexpr std::size_t kDefaultBufferSize = 4096;
+
+  explicit HexItemReader(ByteSource& source, std::size_t buffer_size = kDefaultBufferSize);
+
+  // Skips separators; true when no item follows.
+  bool AtEnd();
+  // Skips separators and takes the next item; nothing at the end.
+  std::optional<HexItem> Next();
+
+ private:
+  // The next character without taking it; nothing at the physical end.
+  std::optional<uint8_t> Peek();
+  void Take() { ++pos_; }
+
+  ByteSource& source_;
+  std::vector<uint8_t> buffer_;
+  std::size_t pos_ = 0;
+  std::size_t filled_ = 0;
+  bool physical_end_ = false;
+};
+
+// The byte tally's reading: every item counts as one byte, whatever it holds. on_item runs
+// once per item before it is counted (the tally draws its progress mark there).
+int32_t CountHexItems(ByteSource& source, const std::function<void()>& on_item = {});
+
+}  // namespace vz::tools
