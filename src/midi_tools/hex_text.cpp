@@ -20,6 +20,36 @@ int DigitValue(char c) {
 
 }  // namespace
 
+BufferedByteSink::BufferedByteSink(ByteSink& out, std::size_t size)
+    : out_(out), size_(size == 0 ? 1 : size) {
+  held_.reserve(size_);
+}
+
+BufferedByteSink::~BufferedByteSink() {
+  try {
+    Flush();
+  } catch (const HexFileError&) {
+    // The owner flushes before closing to hear of a failure; a destructor cannot report one.
+  }
+}
+
+void BufferedByteSink::Write(std::string_view bytes) {
+  if (held_.size() + bytes.size() > size_) Flush();
+  if (bytes.size() >= size_) {
+    out_.Write(bytes);
+    return;
+  }
+  held_.append(bytes);
+}
+
+void BufferedByteSink::Flush() {
+  if (held_.empty()) return;
+  std::string pending;
+  pending.swap(held_);
+  held_.reserve(size_);
+  out_.Write(pending);
+}
+
 std::array<char, 2> HexDigits(uint8_t byte) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   return {kDigits[byte >> 4], kDigits[byte & 0x0F]};

@@ -34,6 +34,26 @@ class ByteSource {
   virtual std::size_t Read(uint8_t* buf, std::size_t n) = 0;
 };
 
+// Holds written bytes and passes them on in blocks: the capture's file buffer. Flush (also
+// run by the destructor, which swallows a failure there) writes out what it holds.
+class BufferedByteSink : public ByteSink {
+ public:
+  static constexpr std::size_t kCaptureBufferSize = 10'240;
+
+  explicit BufferedByteSink(ByteSink& out, std::size_t size = kCaptureBufferSize);
+  ~BufferedByteSink() override;
+  BufferedByteSink(const BufferedByteSink&) = delete;
+  BufferedByteSink& operator=(const BufferedByteSink&) = delete;
+
+  void Write(std::string_view bytes) override;
+  void Flush();
+
+ private:
+  ByteSink& out_;
+  std::size_t size_;
+  std::string held_;
+};
+
 constexpr char kCtrlZ = 0x1A;
 
 // The item text of a byte: two upper-case digits, high nibble first.

@@ -283,6 +283,43 @@ TEST(HexCaptureWriter, ReportsWhatItWroteAndDropsFF) {
   EXPECT_EQ(writer.line_counter(), 0);
 }
 
+// Records each block the buffer passes on.
+class BlockSink : public ByteSink {
+ public:
+  void Write(std::string_view bytes) override { blocks.emplace_back(bytes); }
+  std::string All() const {
+    std::string out;
+    for (const auto& b : blocks) out += b;
+    return out;
+  }
+  std::vector<std::string> blocks;
+};
+
+TEST(BufferedByteSink, PassesBlocksOnInOrderAndFlushesTheRest) {
+  BlockSink out;
+  {
+    BufferedByteSink buffered(out, 10);
+    HexCaptureWriter writer(buffered);
+    for (uint8_t b : {0x01, 0x02, 0x03}) writer.Put(b);
+    EXPECT_TRUE(out.blocks.empty());  // nine bytes held
+    writer.Put(0x04);
+    ASSERT_EQ(out.blocks.size(), 1u);
+    EXPECT_EQ(out.blocks[0], "01 02 03 ");
+    buffered.Write("a write larger than the buffer");
+    buffered.Write("end");
+    EXPECT_EQ(out.All(), "01 02 03 04 a write larger than the buffer");
+    buffered.Flush();
+    EXPECT_EQ(out.All(), "01 02 03 04 a write larger than the bufferend");
+    buffered.Write("tail");
+  }
+  EXPECT_EQ(out.blocks.back(), "tail");  // the destructor writes out what was held
+  for (const auto& b : out.blocks) {
+    if (b != "a write larger than the buffer") {
+      EXPECT_LE(b.size(), 10u);
+    }
+  }
+}
+
 // A file on disk through the stdio adapters, as the capture and the readers use it.
 class HexFile : public ::testing::Test {
  protected:
