@@ -1,5 +1,7 @@
 #include "pc/machine.h"
 
+#include <utility>
+
 namespace vz::pc {
 
 namespace {
@@ -7,7 +9,10 @@ constexpr uint64_t kFrameUs = 16'000;  // about 60 presentations a second while 
 constexpr int kWaitSliceMs = 10;       // a blocked read wakes this often for interrupts
 }  // namespace
 
-Machine::Machine(World world) : world_(world) {}
+Machine::Machine(World world) : world_(world) {
+  pic.Attach(bus);
+  cpu.SetSafePoint([this] { SafePoint(); });
+}
 
 void Machine::Pump(int wait_ms) { world_.input->Pump(keyboard, mouse, wait_ms); }
 
@@ -63,7 +68,35 @@ void Machine::PresentIfDue() {
 }
 
 void Machine::SafePoint() {
-  // Interrupt delivery joins here once the bus, the PIC and the CPU are on board.
+  // Devices catch up with the world first (a byte may have arrived), then the processor
+  // takes what they request. A hook must not add or remove hooks while it runs.
+  for (size_t i = 0; i < safe_point_hooks_.size(); ++i) safe_point_hooks_[i].second();
+  cpu.DeliverPending();
+}
+
+uint8_t Machine::In(uint16_t port) {
+  SafePoint();
+  return bus.In(port);
+}
+
+void Machine::Out(uint16_t port, uint8_t value) {
+  SafePoint();
+  bus.Out(port, value);
+  SafePoint();
+}
+
+void Machine::WaitUs(uint32_t us) {
+  world_.clock->WaitUntilUs(NowUs() + us);
+  SafePoint();
+}
+
+int Machine::AddSafePointHook(std::function<void()> hook) {
+  safe_point_hooks_.emplace_back(next_hook_, std::move(hook));
+  return next_hook_++;
+}
+
+void Machine::RemoveSafePointHook(int handle) {
+  std::erase_if(safe_point_hooks_, [handle](const auto& hook) { return hook.first == handle; });
 }
 
 }  // namespace vz::pc

@@ -3,10 +3,16 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <utility>
+#include <vector>
 
+#include "pc/bus.h"
+#include "pc/cpu.h"
 #include "pc/keyboard.h"
 #include "pc/lpt.h"
 #include "pc/mouse.h"
+#include "pc/pic.h"
 #include "pc/video.h"
 #include "pc/world.h"
 
@@ -22,6 +28,24 @@ class Machine {
   Keyboard keyboard;
   Mouse mouse;
   Lpt lpt;  // LPT1; main connects the host printer
+  // The I/O bus, the master interrupt controller and the processor. The program reaches the
+  // ports through In and Out, which are safe points.
+  Bus bus;
+  Pic pic;
+  Cpu cpu{pic};
+
+  // Port I/O as the program does it: pending interrupts are taken before the access, and
+  // after a write (which may have raised a request).
+  uint8_t In(uint16_t port);
+  void Out(uint16_t port, uint8_t value);
+  // Lets us of machine time pass while the program polls a device, then is a safe point.
+  // Presents nothing.
+  void WaitUs(uint32_t us);
+  // Devices that look at the world at every safe point (the MIDI card polls its link).
+  // Returns a handle for RemoveSafePointHook.
+  int AddSafePointHook(std::function<void()> hook);
+  void RemoveSafePointHook(int handle);
+
 
   // BIOS keyboard service. KeyWaiting never consumes; ReadKey waits for a keystroke.
   bool KeyWaiting();
@@ -51,6 +75,8 @@ class Machine {
   void Pump(int wait_ms);
 
   World world_;
+  std::vector<std::pair<int, std::function<void()>>> safe_point_hooks_;
+  int next_hook_ = 1;
   uint64_t last_present_us_ = 0;
   bool presented_once_ = false;
 };
