@@ -30,6 +30,12 @@ bool Machine::PressWaiting() {
   return mouse.PressWaiting();
 }
 
+void Machine::WaitForInput(int wait_ms) {
+  SafePoint();
+  Present();
+  Pump(wait_ms);
+}
+
 uint16_t Machine::ReadKey() {
   for (;;) {
     SafePoint();

@@ -46,13 +46,16 @@ class Machine {
   int AddSafePointHook(std::function<void()> hook);
   void RemoveSafePointHook(int handle);
 
-
   // BIOS keyboard service. KeyWaiting never consumes; ReadKey waits for a keystroke.
   bool KeyWaiting();
   uint16_t ReadKey();
 
   // Mouse presses waiting (pulled from the input source first); never consumes.
   bool PressWaiting();
+
+  // Waits until a key or a mouse event may have arrived, at most wait_ms: presents the screen,
+  // then lets the input source wait. For loops that wait on keys and mouse presses together.
+  void WaitForInput(int wait_ms);
 
   // The calibrated millisecond delay. Interrupts are delivered while it waits.
   void DelayMs(uint32_t ms);
