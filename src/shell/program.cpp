@@ -1,15 +1,16 @@
+// The program's entry sequence on the emulated PC.
 #include "shell/program.h"
 
-#include "pc/keys.h"
-#include "toolkit/screen.h"
+#include "console/console.h"
+#include "shell/splash.h"
 
 namespace vz::shell {
 
 int RunProgram(pc::Machine& machine) {
-  toolkit::Screen screen(machine);
-  machine.video.Clear();
-  screen.FastWrite("VuzOror II", 1, 1, 0x0F);
-  machine.ReadKey();
+  console::Console console(machine);
+  console.screen().FullWindow();
+  console::SetUpMouse(console);
+  ShowSplash(console);
   return 0;
 }
 
