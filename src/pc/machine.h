@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pc/bus.h"
+#include "pc/calendar.h"
 #include "pc/cpu.h"
 #include "pc/keyboard.h"
 #include "pc/lpt.h"
@@ -28,6 +29,7 @@ class Machine {
   Keyboard keyboard;
   Mouse mouse;
   Lpt lpt;  // LPT1; main connects the host printer
+  Calendar calendar;  // the DOS date and time
   // The I/O bus, the master interrupt controller and the processor. The program reaches the
   // ports through In and Out, which are safe points.
   Bus bus;
