@@ -1,0 +1,137 @@
+#include "pc/mpu401.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "pc/machine.h"
+#include "pc/midi_link.h"
+
+namespace vz::pc {
+
+Mpu401::Mpu401(Machine& machine, MidiLink* link, uint16_t base, int irq)
+    : machine_(machine), link_(link), base_(base), irq_(irq) {
+  if (irq < 0 || irq > 7) {
+    throw std::invalid_argument("MIDI card IRQ " + std::to_string(irq) + " is not 0 to 7");
+  }
+  const uint16_t status_port = static_cast<uint16_t>(base + 1);
+  if (!machine_.bus.Claim(
+          base_, [this] { return ReadData(); }, [this](uint8_t v) { WriteData(v); })) {
+    throw std::invalid_argument("MIDI card ports already in use");
+  }
+  if (!machine_.bus.Claim(
+          status_port, [this] { return ReadStatus(); }, [this](uint8_t v) { WriteCommand(v); })) {
+    machine_.bus.Release(base_);
+    throw std::invalid_argument("MIDI card ports already in use");
+  }
+  rx_next_us_ = machine_.NowUs();
+  hook_ = machine_.AddSafePointHook([this] { Poll(); });
+}
+
+Mpu401::~Mpu401() {
+  machine_.RemoveSafePointHook(hook_);
+  machine_.bus.Release(base_);
+  machine_.bus.Release(static_cast<uint16_t>(base_ + 1));
+  machine_.pic.SetLine(irq_, false);
+}
+
+void Mpu401::Push(uint8_t byte) {
+  fifo_.push_back(byte);
+  UpdateLine();
+}
+
+void Mpu401::UpdateLine() {
+  machine_.pic.SetLine(irq_, !fifo_.empty());
+}
+
+void Mpu401::Poll() {
+  const uint64_t now = machine_.NowUs();
+  if (tx_busy_ && now >= tx_done_us_) {
+    tx_busy_ = false;
+    if (link_) link_->Send(tx_byte_);
+  }
+  if (!link_) return;
+  if (!uart_) {
+    // Outside UART mode the card passes no MIDI input: what arrives on the wire is lost.
+    uint8_t discard[64];
+    while (link_->Receive(discard, sizeof discard) > 0) {
+    }
+    rx_next_us_ = now;
+    return;
+  }
+  // The wire brings one byte per 320 us; a link that hands over a burst at once (a JACK
+  // period, say) is taken at that rate, so the program sees the timing a DIN port gives.
+  while (fifo_.size() < kFifoBytes && now >= rx_next_us_) {
+    uint8_t byte = 0;
+    if (link_->Receive(&byte, 1) == 0) {
+      rx_next_us_ = now;  // an idle wire saves up no bytes
+      break;
+    }
+    Push(byte);
+    rx_next_us_ += kByteUs;
+  }
+}
+
+uint8_t Mpu401::ReadStatus() {
+  Poll();
+  uint8_t status = 0x3F;
+  if (tx_busy_) status |= kOutputBusy;
+  if (fifo_.empty()) status |= kNothingToRead;
+  return status;
+}
+
+uint8_t Mpu401::ReadData() {
+  if (!fifo_.empty()) {
+    last_read_ = fifo_.front();
+    fifo_.pop_front();
+    UpdateLine();
+  }
+  return last_read_;  // an empty FIFO reads the data latch again
+}
+
+void Mpu401::WriteCommand(uint8_t command) {
+  Poll();
+  if (uart_) {
+    // In UART mode the card knows one command: reset, which it carries out without an
+    // acknowledgement. Everything else is ignored.
+    if (command == kReset) {
+      uart_ = false;
+      fifo_.clear();
+      UpdateLine();
+    }
+    return;
+  }
+  switch (command) {
+    case kReset:
+      fifo_.clear();
+      Push(kAcknowledge);
+      break;
+    case kUartMode:
+      uart_ = true;
+      fifo_.clear();
+      rx_next_us_ = machine_.NowUs();
+      Push(kAcknowledge);
+      break;
+    case kVersionRequest:
+      Push(kAcknowledge);
+      Push(kVersion);
+      break;
+    default:  // the intelligent mode's other commands: acknowledged, not carried out
+      Push(kAcknowledge);
+      break;
+  }
+}
+
+void Mpu401::WriteData(uint8_t byte) {
+  Poll();
+  // Outside UART mode a data byte only answers a command that asked for one; none does here.
+  if (!uart_) return;
+  if (tx_busy_) {
+    ++overruns_;
+    return;
+  }
+  tx_busy_ = true;
+  tx_byte_ = byte;
+  tx_done_us_ = machine_.NowUs() + kByteUs;
+}
+
+}  // namespace vz::pc

@@ -1,0 +1,84 @@
+// The MPU-401 MIDI card: a data port at its base address, the status and command port at
+// base+1, an IRQ line held up while its receive FIFO has bytes, a 31,250-baud transmitter,
+// and UART mode, connected to a MIDI link of the host.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+
+namespace vz::pc {
+
+class Machine;
+class MidiLink;
+
+class Mpu401 {
+ public:
+  static constexpr uint16_t kDefaultBase = 0x330;
+  static constexpr int kDefaultIrq = 2;
+
+  // Status port bits: a set bit 6 means the card cannot take a byte now; a clear bit 7
+  // means a byte is waiting at the data port. The other bits read as ones.
+  static constexpr uint8_t kOutputBusy = 0x40;
+  static constexpr uint8_t kNothingToRead = 0x80;
+
+  static constexpr uint8_t kReset = 0xFF;
+  static constexpr uint8_t kVersionRequest = 0xAC;
+  static constexpr uint8_t kUartMode = 0x3F;
+  static constexpr uint8_t kAcknowledge = 0xFE;
+  static constexpr uint8_t kVersion = 0x15;
+
+  // A MIDI byte is ten bits at 31,250 baud.
+  static constexpr uint64_t kByteUs = 320;
+  // Receive FIFO of the card. While it is full the card takes nothing more from the link,
+  // which holds the rest: no byte is lost between the link and the program.
+  static constexpr size_t kFifoBytes = 16;
+
+  // Puts the card on the machine's bus at base and base+1 with its line on irq (0-7), as its
+  // jumpers say. link may be null (a card with nothing plugged in). Throws
+  // std::invalid_argument for an IRQ outside 0-7 or ports another device holds.
+  Mpu401(Machine& machine, MidiLink* link, uint16_t base = kDefaultBase, int irq = kDefaultIrq);
+  ~Mpu401();
+  Mpu401(const Mpu401&) = delete;
+  Mpu401& operator=(const Mpu401&) = delete;
+
+  uint16_t base() const { return base_; }
+  int irq() const { return irq_; }
+  bool uart_mode() const { return uart_; }
+  size_t fifo_bytes() const { return fifo_.size(); }
+  // Data bytes written while the transmitter was still busy: a real card loses them.
+  uint64_t overruns() const { return overruns_; }
+
+  // Port handlers (the bus calls these; tests may too).
+  uint8_t ReadStatus();
+  uint8_t ReadData();
+  void WriteCommand(uint8_t command);
+  void WriteData(uint8_t byte);
+
+  // Catches up with the clock and the link: a finished byte goes out, arrived bytes come
+  // in at no more than the wire's rate. Runs at every safe point of the machine.
+  void Poll();
+
+ private:
+  void Push(uint8_t byte);
+  void UpdateLine();
+
+  Machine& machine_;
+  MidiLink* link_;
+  uint16_t base_;
+  int irq_;
+  int hook_ = 0;
+
+  bool uart_ = false;
+  std::deque<uint8_t> fifo_;
+  uint8_t last_read_ = 0xFF;
+
+  bool tx_busy_ = false;
+  uint8_t tx_byte_ = 0;
+  uint64_t tx_done_us_ = 0;
+  uint64_t overruns_ = 0;
+
+  uint64_t rx_next_us_ = 0;  // the wire cannot bring the next byte before this
+};
+
+}  // namespace vz::pc
