@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vz::host {
 
@@ -84,14 +85,20 @@ class Terminal {
 
  private:
   void ReadSize();
+  std::string ResetSequence(bool with_exit_screen) const;
+  void UpdateReset();
 
   int input_fd_;
   int output_fd_;
   std::string stderr_log_;
   TerminalCaps caps_;
+  std::string exit_screen_;    // terminfo rmcup
+  std::vector<int> modes_on_;  // private modes switched on through WriteRaw
   bool restored_ = false;
   bool handlers_ = false;
-  void* screen_ = nullptr;  // the curses SCREEN
+  void* screen_ = nullptr;  // the curses SCREEN and its streams
+  void* out_file_ = nullptr;
+  void* in_file_ = nullptr;
 };
 
 }  // namespace vz::host
