@@ -51,14 +51,21 @@ class Presenter : public pc::Display {
   static std::string NoticeText(int rows);
 
  private:
-  struct Style;  // what the terminal's attributes are set to
+  // What the terminal draws a cell with. Colours are VGA numbers, -1 the terminal's own.
+  struct Style {
+    int fg = -1, bg = -1;
+    bool bold = false, blink = false, underline = false, reverse = false, invisible = false;
+    bool operator==(const Style&) const = default;
+  };
+  Style StyleFor(uint8_t attr) const;
   void ApplyAdapter(pc::Video& video);
-  void Repaint(const std::vector<pc::Cell>& frame, int rows);
-  void SendDiff(const std::vector<pc::Cell>& frame, int rows);
+  void Repaint(int rows);
+  void SendDiff(int rows);
   void ShowNotice(int rows);
+  void ResetTerminalState();
   void MoveTo(int row, int col);
-  void SetAttr(uint8_t attr);
-  void PutGlyph(uint8_t ch, uint8_t attr);
+  void SetStyle(const Style& style);
+  void PutCell(pc::Cell cell);
   void SendCursor(const pc::Video& video);
   void Flush();
 
@@ -66,19 +73,23 @@ class Presenter : public pc::Display {
   Sink sink_;
   Terminal* terminal_ = nullptr;
   pc::Video* followed_ = nullptr;
+  bool adapter_stale_ = false;
   std::string out_;
+  std::vector<pc::Cell> frame_;  // the cells to show, pointer included
 
   // What the terminal shows now.
   std::vector<pc::Cell> shown_;
   int shown_rows_ = 0;
   uint64_t shown_generation_ = 0;
-  bool shown_blink_ = true;
+  bool blink_ = true;
   bool repaint_ = true;
   bool notice_ = false;
+  bool notice_stale_ = false;
   int notice_rows_ = 0;
-  // Terminal state as last sent: -1 unknown.
+  // Terminal state as last sent; -1 or style_known_ false: not known.
   int at_row_ = -1, at_col_ = -1;
-  int sgr_ = -1;  // the attribute byte the terminal draws with, -1 unknown
+  Style style_;
+  bool style_known_ = false;
   int cursor_visible_ = -1;
   int cursor_shape_ = -1;
 };

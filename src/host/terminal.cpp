@@ -325,6 +325,10 @@ void Terminal::WriteRaw(std::string_view bytes) {
   if (!restored_) WriteAll(output_fd_, bytes.data(), bytes.size());
 }
 
+void Terminal::Write(std::string_view bytes) {
+  if (!restored_) WriteAll(output_fd_, bytes.data(), bytes.size());
+}
+
 std::string Terminal::ResetSequence(bool with_exit_screen) const {
   std::string reset;
   for (auto it = modes_on_.rbegin(); it != modes_on_.rend(); ++it) {

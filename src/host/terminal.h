@@ -64,6 +64,8 @@ class Terminal {
   // Writes every byte to the terminal. DEC private modes switched on here (ESC [ ? n h,
   // such as the mouse reports 1003 and 1006) are remembered and switched off by Restore.
   void WriteRaw(std::string_view bytes);
+  // Writes every byte as it is, remembering nothing: the presenter's path.
+  void Write(std::string_view bytes);
 
   // Abilities and the current size.
   TerminalCaps caps() const;
