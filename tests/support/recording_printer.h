@@ -12,7 +12,10 @@ namespace vz::test {
 
 class RecordingPrinter : public pc::PrinterDevice {
  public:
-  uint8_t Status() override { return failed_ ? status_after_failure : status; }
+  uint8_t Status() override {
+    if (failed_) return status_after_failure;
+    return bytes.size() >= ready_until ? status_later : status;
+  }
   void Initialise() override { ++initialised; }
   bool Write(std::string_view data) override {
     for (char c : data) {
@@ -32,6 +35,9 @@ class RecordingPrinter : public pc::PrinterDevice {
   uint8_t status = pc::lpt_status::kReady;
   uint8_t status_after_failure = pc::lpt_status::kIoError;
   size_t fail_after = static_cast<size_t>(-1);  // bytes taken before writes fail
+  // After this many bytes the status turns to status_later (a printer going off line).
+  size_t ready_until = static_cast<size_t>(-1);
+  uint8_t status_later = pc::lpt_status::kIoError | pc::lpt_status::kSelected;
   std::string reason;
   int initialised = 0;
   int flushed = 0;
