@@ -1,0 +1,45 @@
+// A MIDI link for tests: records what the card sends (with the clock's time) and hands the
+// card the bytes a test makes arrive.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "pc/midi_link.h"
+#include "pc/world.h"
+
+namespace vz::test {
+
+class FakeMidiLink : public pc::MidiLink {
+ public:
+  explicit FakeMidiLink(pc::Clock* clock = nullptr) : clock_(clock) {}
+
+  void Send(uint8_t byte) override {
+    sent.push_back(byte);
+    sent_at_us.push_back(clock_ ? clock_->NowUs() : 0);
+  }
+  size_t Receive(uint8_t* out, size_t max) override {
+    size_t n = 0;
+    while (n < max && !incoming.empty()) {
+      out[n++] = incoming.front();
+      incoming.pop_front();
+    }
+    return n;
+  }
+  std::string Describe() const override { return "test link"; }
+
+  void Arrive(const std::vector<uint8_t>& bytes) {
+    incoming.insert(incoming.end(), bytes.begin(), bytes.end());
+  }
+
+  std::vector<uint8_t> sent;
+  std::vector<uint64_t> sent_at_us;
+  std::deque<uint8_t> incoming;
+
+ private:
+  pc::Clock* clock_;
+};
+
+}  // namespace vz::test
