@@ -16,9 +16,8 @@ void ErrorBeep(pc::Machine& machine) {
   machine.NoSound();
 }
 
-Screen::Screen(pc::Machine& machine) : machine_(machine) {
-  FullWindow();
-}
+Screen::Screen(pc::Machine& machine)
+    : machine_(machine), window_{1, 1, machine.video.columns(), machine.video.rows()} {}
 
 void Screen::FastWrite(std::string_view text, int row, int col, uint8_t attr) {
   auto& video = machine_.video;

@@ -74,6 +74,8 @@ class SavedScreen {
   std::vector<pc::Cell> cells_;
 };
 
+// The program has one Screen (in its Kit): the text window and the text colour are shared by
+// everything that writes. Creating it leaves the cursor where it is.
 class Screen {
  public:
   static constexpr int kStatusNoMemory = 8;
