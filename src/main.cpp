@@ -1,13 +1,91 @@
-// mox_ime: wires the real machine (terminal, clock, sound, MIDI) into the emulated PC and runs the program.
+// mox_ime: wires the real machine (terminal, clock, sound, printer, MIDI) into the emulated PC
+// and runs the program. Options are read before the terminal is touched; the terminal is
+// given back on every way out, and a fatal error is reported on the restored terminal.
 #include <cstdio>
-#include <cstring>
+#include <exception>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/audio.h"
+#include "host/options.h"
+#include "host/presenter.h"
+#include "host/printer.h"
+#include "host/real_clock.h"
+#include "host/settings.h"
+#include "host/terminal.h"
+#include "host/terminal_input.h"
+#include "pc/machine.h"
+#include "shell/program.h"
+
+namespace {
+
+using namespace vz;
+
+// The exit code of a run ended by a run-time error.
+constexpr int kFatalExitCode = 3;
+
+// Everything that needs the terminal: the session, the emulated PC on it, the program.
+int RunOnTerminal(const host::HostSettings& settings, std::unique_ptr<pc::PrinterDevice> printer) {
+  host::Terminal terminal;
+  host::Presenter presenter(terminal);
+  host::RealClock clock;
+  host::TerminalInput input(terminal.input_fd(), clock,
+                            [&terminal](std::string_view bytes) { terminal.WriteRaw(bytes); });
+  host::AudioOutput audio(clock, settings.sound);
+
+  pc::Machine machine(pc::World{&presenter, &input, &clock, &audio});
+  presenter.FollowTerminal(machine.video);  // the terminal's size decides the adapter class
+  machine.mouse.SetPresent(true);           // SGR mouse reports stand in for the driver
+  machine.lpt.Connect(printer.get());
+
+  // Drives: C: and the start-up folder by default, then the --drive mounts. Wired here once
+  // the DOS services sit on the machine.
+
+  // MIDI: the card at settings.card_address / settings.card_irq on machine.bus, connected
+  // to the links settings.midi_in and settings.midi_out. Wired here in a later step; until
+  // then no card answers and the program runs without MIDI.
+
+  const int code = shell::RunProgram(machine);
+  terminal.Restore();
+  return code;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("mox_ime (VuzOror II) %s\n", VZ_VERSION);
-      return 0;
-    }
+  host::HostSettings settings;
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (const auto error = host::ParseOptions(args, host::ProcessEnvironment(), settings)) {
+    std::fprintf(stderr, "%s\n", error->c_str());
+    return host::kBadOptionsExitCode;
   }
-  return 0;
+  if (settings.help) {
+    std::fputs(host::HelpText().c_str(), stdout);
+    return 0;
+  }
+  if (settings.version) {
+    std::printf("mox_ime (VuzOror II) %s\n", VZ_VERSION);
+    return 0;
+  }
+  if (settings.list_midi) {
+    std::fprintf(stderr, "mox_ime: --list-midi: this build has no MIDI links wired yet\n");
+    return 1;
+  }
+
+  std::string printer_error;
+  std::unique_ptr<pc::PrinterDevice> printer = host::OpenPrinter(settings.printer, printer_error);
+  if (!printer) {
+    std::fprintf(stderr, "mox_ime: --printer: %s\n", printer_error.c_str());
+    return host::kBadOptionsExitCode;
+  }
+
+  try {
+    return RunOnTerminal(settings, std::move(printer));
+  } catch (const std::exception& e) {
+    // The session is gone by now, so the terminal is back to normal for the report.
+    std::fprintf(stderr, "mox_ime: %s\n", e.what());
+    return kFatalExitCode;
+  }
 }
