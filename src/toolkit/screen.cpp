@@ -2,6 +2,7 @@
 #include "toolkit/screen.h"
 
 #include <algorithm>
+#include <string>
 
 namespace vz::toolkit {
 
@@ -95,6 +96,43 @@ void Screen::Box(const Rect& frame, const FrameStyle& style, uint8_t frame_attr,
   const auto shown = header.substr(0, static_cast<size_t>(inner));
   const int first = frame.left + (inner - static_cast<int>(shown.size())) / 2 + 1;
   FastWrite(shown, frame.top, first, header_attr);
+}
+
+void Screen::Shadow(const Rect& frame, uint8_t shadow_attr) {
+  for (int r = frame.top + 1; r <= frame.bottom + 1; ++r) {
+    ChangeAttr(r, frame.right + 1, std::min(2, Cols() - frame.right), shadow_attr);
+  }
+  const int first = frame.left + 2;
+  const int last = std::min(frame.right + 2, Cols());
+  if (last >= first) ChangeAttr(frame.bottom + 1, first, last - first + 1, shadow_attr);
+}
+
+namespace {
+// The slider's cell within a track of length cells.
+int SliderOffset(int length, long position, long last) {
+  if (length <= 1 || last <= 0) return 0;
+  position = std::clamp(position, 0L, last);
+  return static_cast<int>((position * (length - 1) + last / 2) / last);
+}
+}  // namespace
+
+void Screen::VerticalScrollBar(int col, int first_row, int last_row, long position, long last,
+                               const ScrollBarLook& look) {
+  if (last_row < first_row) return;
+  const int slider = first_row + SliderOffset(last_row - first_row + 1, position, last);
+  for (int r = first_row; r <= last_row; ++r) {
+    const bool on = r == slider;
+    FastWrite(std::string(1, static_cast<char>(on ? look.slider_char : look.bar_char)), r, col,
+              on ? look.slider_attr : look.bar_attr);
+  }
+}
+
+void Screen::HorizontalScrollBar(int row, int first_col, int last_col, long position, long last,
+                                 const ScrollBarLook& look) {
+  if (last_col < first_col) return;
+  const int slider = first_col + SliderOffset(last_col - first_col + 1, position, last);
+  Fill(row, first_col, last_col - first_col + 1, look.bar_char, look.bar_attr);
+  Fill(row, slider, 1, look.slider_char, look.slider_attr);
 }
 
 void Screen::SetWindow(const Rect& area) {

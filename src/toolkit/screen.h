@@ -110,6 +110,22 @@ class Screen {
   void Box(const Rect& frame, const FrameStyle& style, uint8_t frame_attr,
            std::string_view header = {}, uint8_t header_attr = 0);
 
+  // A see-through shadow at the lower right of a frame: two columns right of it (from its
+  // second row down to one row below it) and the row below it (from its third column on)
+  // take shadow_attr; the characters stay.
+  void Shadow(const Rect& frame, uint8_t shadow_attr = 0x08);
+  // A scroll bar along a frame edge: a track of bar_char cells with slider_char placed for
+  // position in 0..last (last 0: slider at the start). Vertical from (first, at) downwards
+  // to (end, at); horizontal from (at, first) to (at, end).
+  struct ScrollBarLook {
+    uint8_t bar_char = 0xB0, slider_char = 0xB2;
+    uint8_t bar_attr = 0x07, slider_attr = 0x07;
+  };
+  void VerticalScrollBar(int col, int first_row, int last_row, long position, long last,
+                         const ScrollBarLook& look);
+  void HorizontalScrollBar(int row, int first_col, int last_col, long position, long last,
+                           const ScrollBarLook& look);
+
   // --- The text window and cursor output in the text colour.
   // Sets the window (clamped to the screen) and homes the cursor in it.
   void SetWindow(const Rect& area);

@@ -238,3 +238,45 @@ TEST_F(ScreenTest, BellInOutputSoundsTheShortBeep) {
 
 }  // namespace
 }  // namespace vz::toolkit
+
+namespace vz::toolkit {
+namespace {
+
+TEST_F(ScreenTest, ShadowRecoloursRightAndBelowKeepingCharacters) {
+  screen.FillRect({1, 1, 80, 25}, 'x', 0x1F);
+  screen.Shadow({10, 5, 20, 8});
+  EXPECT_EQ(h.Attr(5, 21), 0x1F);  // the frame's first row casts none to its right
+  for (int r = 6; r <= 9; ++r) {
+    EXPECT_EQ(h.Attr(r, 21), 0x08) << r;
+    EXPECT_EQ(h.Attr(r, 22), 0x08) << r;
+    EXPECT_EQ(h.Attr(r, 23), 0x1F) << r;
+  }
+  EXPECT_EQ(h.Attr(9, 11), 0x1F);
+  EXPECT_EQ(h.Attr(9, 12), 0x08);
+  EXPECT_EQ(h.Char(9, 12), 'x');
+  EXPECT_EQ(h.Attr(10, 12), 0x1F);
+  screen.Shadow({70, 20, 80, 25});  // at the screen's corner: nothing to draw, no harm
+  EXPECT_EQ(h.Attr(25, 80), 0x1F);
+}
+
+TEST_F(ScreenTest, ScrollBarSliderFollowsThePosition) {
+  const Screen::ScrollBarLook look{0xB0, 0xB2, 0x07, 0x70};
+  struct Case {
+    long position, last;
+    int slider_row;
+  } cases[] = {{0, 100, 3}, {100, 100, 12}, {50, 100, 8}, {500, 100, 12}, {-4, 100, 3}, {0, 0, 3}};
+  for (const auto& c : cases) {
+    screen.VerticalScrollBar(79, 3, 12, c.position, c.last, look);
+    for (int r = 3; r <= 12; ++r) {
+      EXPECT_EQ(h.Char(r, 79), r == c.slider_row ? 0xB2 : 0xB0) << c.position << " row " << r;
+    }
+    EXPECT_EQ(h.Attr(c.slider_row, 79), 0x70);
+  }
+  screen.HorizontalScrollBar(25, 2, 79, 1, 1, look);
+  EXPECT_EQ(h.Char(25, 79), 0xB2);
+  EXPECT_EQ(h.Char(25, 2), 0xB0);
+  EXPECT_EQ(h.Char(25, 1), ' ');
+}
+
+}  // namespace
+}  // namespace vz::toolkit
