@@ -45,10 +45,6 @@ void Mpu401::UpdateLine() {
 
 void Mpu401::Poll() {
   const uint64_t now = machine_.NowUs();
-  if (tx_busy_ && now >= tx_done_us_) {
-    tx_busy_ = false;
-    if (link_) link_->Send(tx_byte_);
-  }
   if (!link_) return;
   if (!uart_) {
     // Outside UART mode the card passes no MIDI input: what arrives on the wire is lost.
@@ -74,7 +70,7 @@ void Mpu401::Poll() {
 uint8_t Mpu401::ReadStatus() {
   Poll();
   uint8_t status = 0x3F;
-  if (tx_busy_) status |= kOutputBusy;
+  if (machine_.NowUs() < tx_busy_until_us_) status |= kOutputBusy;
   if (fifo_.empty()) status |= kNothingToRead;
   return status;
 }
@@ -125,13 +121,16 @@ void Mpu401::WriteData(uint8_t byte) {
   Poll();
   // Outside UART mode a data byte only answers a command that asked for one; none does here.
   if (!uart_) return;
-  if (tx_busy_) {
+  const uint64_t now = machine_.NowUs();
+  if (now < tx_busy_until_us_) {
     ++overruns_;
     return;
   }
-  tx_busy_ = true;
-  tx_byte_ = byte;
-  tx_done_us_ = machine_.NowUs() + kByteUs;
+  // The byte goes to the link as its start bit goes onto the wire; bit 6 then stays set for
+  // the 320 us the wire needs, so the program cannot send faster than a DIN port carries.
+  // Nothing waits inside the card for the program's next safe point.
+  tx_busy_until_us_ = now + kByteUs;
+  if (link_) link_->Send(byte);
 }
 
 }  // namespace vz::pc

@@ -55,8 +55,8 @@ class Mpu401 {
   void WriteCommand(uint8_t command);
   void WriteData(uint8_t byte);
 
-  // Catches up with the clock and the link: a finished byte goes out, arrived bytes come
-  // in at no more than the wire's rate. Runs at every safe point of the machine.
+  // Catches up with the link: arrived bytes come in at no more than the wire's rate.
+  // Runs at every safe point of the machine.
   void Poll();
 
  private:
@@ -73,9 +73,7 @@ class Mpu401 {
   std::deque<uint8_t> fifo_;
   uint8_t last_read_ = 0xFF;
 
-  bool tx_busy_ = false;
-  uint8_t tx_byte_ = 0;
-  uint64_t tx_done_us_ = 0;
+  uint64_t tx_busy_until_us_ = 0;  // status bit 6 is set until then
   uint64_t overruns_ = 0;
 
   uint64_t rx_next_us_ = 0;  // the wire cannot bring the next byte before this

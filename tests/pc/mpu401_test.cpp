@@ -94,29 +94,25 @@ TEST_F(Mpu401Test, TheLineStaysUpWhileTheFifoHasBytes) {
   EXPECT_FALSE(m.pic.line(2));
 }
 
-TEST_F(Mpu401Test, TransmitterHoldsBit6For320UsThenSends) {
+TEST_F(Mpu401Test, EachByteHoldsBit6For320Us) {
   ToUart();
   const uint64_t start = h.clock.NowUs();
   m.Out(kData, 0x90);
+  ASSERT_EQ(link.sent, std::vector<uint8_t>{0x90});  // onto the wire at once
+  EXPECT_EQ(link.sent_at_us[0], start);
   EXPECT_EQ(m.In(kStatus) & Mpu401::kOutputBusy, Mpu401::kOutputBusy);
   h.clock.AdvanceUs(Mpu401::kByteUs - 1);
   EXPECT_EQ(m.In(kStatus) & Mpu401::kOutputBusy, Mpu401::kOutputBusy);
-  EXPECT_TRUE(link.sent.empty());
 
   m.Out(kData, 0x3C);  // written while busy: lost, as on the card
   EXPECT_EQ(card.overruns(), 1u);
+  EXPECT_EQ(link.sent.size(), 1u);
 
   h.clock.AdvanceUs(1);
   EXPECT_EQ(m.In(kStatus) & Mpu401::kOutputBusy, 0);
-  ASSERT_EQ(link.sent, std::vector<uint8_t>{0x90});
-  EXPECT_EQ(link.sent_at_us[0], start + Mpu401::kByteUs);
-}
-
-TEST_F(Mpu401Test, AFinishedByteLeavesAtASafePointWithoutAPortAccess) {
-  ToUart();
-  m.Out(kData, 0xF8);
-  m.DelayMs(1);
-  EXPECT_EQ(link.sent, std::vector<uint8_t>{0xF8});
+  m.Out(kData, 0x40);
+  EXPECT_EQ(link.sent, (std::vector<uint8_t>{0x90, 0x40}));
+  EXPECT_EQ(link.sent_at_us[1], start + Mpu401::kByteUs);
 }
 
 TEST_F(Mpu401Test, DataBytesOutsideUartModeGoNowhere) {
