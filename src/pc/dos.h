@@ -234,6 +234,7 @@ class Dos {
     std::filesystem::path host;
     OpenMode mode = OpenMode::kRead;
     bool written = false;
+    int last_op = 0;  // 1 read, 2 write: an update stream must seek between the two
     std::optional<DosDateTime> stamp;  // set through the handle, applied at close
   };
   struct Parsed;
@@ -241,7 +242,8 @@ class Dos {
   const Drive* DriveFor(char letter) const;
   Drive* DriveFor(char letter);
   DosError Parse(std::string_view dos_path, Parsed& parsed) const;
-  DosError Locate(const Parsed& parsed, std::filesystem::path& host, bool& exists) const;
+  DosError Locate(const Parsed& parsed, std::filesystem::path& host, bool& exists,
+                  std::vector<std::string>* names) const;
   DosError Resolve(std::string_view dos_path, std::filesystem::path& host, bool& exists,
                    char* drive = nullptr) const;
   bool InsideDrive(const Drive& drive, const std::filesystem::path& host) const;
@@ -249,7 +251,6 @@ class Dos {
   DosError OpenHost(const std::filesystem::path& host, const char* fmode, OpenMode mode,
                     uint16_t& handle);
   OpenFile* FileFor(uint16_t handle);
-  std::string LabelOf(const Drive& drive) const;
 
   HostFiles* host_;
   std::unique_ptr<HostFiles> plain_host_;

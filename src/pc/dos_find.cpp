@@ -1,0 +1,221 @@
+// DOS wildcards, find first/next over a host folder, and the attributes of its entries.
+#include <algorithm>
+
+#include "pc/dos.h"
+#include "pc/dos_internal.h"
+
+namespace vz::pc {
+
+namespace fs = std::filesystem;
+using namespace dos_detail;
+
+namespace {
+
+// '*' any run, '?' one character other than '.', or none at the end of a name part.
+class Glob {
+ public:
+  Glob(std::string_view name, std::string_view mask)
+      : name_(name), mask_(mask), memo_((name.size() + 1) * (mask.size() + 1), -1) {}
+  bool Match(size_t i, size_t j) {
+    int8_t& memo = memo_[i * (mask_.size() + 1) + j];
+    if (memo < 0) memo = Compute(i, j) ? 1 : 0;
+    return memo == 1;
+  }
+
+ private:
+  bool Compute(size_t i, size_t j) {
+    const size_t n = name_.size();
+    if (j == mask_.size()) return i == n;
+    const char m = mask_[j];
+    if (m == '*') return Match(i, j + 1) || (i < n && Match(i + 1, j));
+    if (m == '?') {
+      if (i < n && name_[i] != '.' && Match(i + 1, j + 1)) return true;
+      return (i == n || name_[i] == '.') && Match(i, j + 1);
+    }
+    return i < n && name_[i] == m && Match(i + 1, j + 1);
+  }
+
+  std::string_view name_;
+  std::string_view mask_;
+  std::vector<int8_t> memo_;
+};
+
+bool GlobMatch(std::string_view name, std::string_view mask) {
+  return Glob(name, mask).Match(0, 0);
+}
+
+bool IsDotName(std::string_view name) {
+  return name == "." || name == "..";
+}
+
+// An 11-character label as DOS returns it from a search: eight characters, a dot, the rest.
+std::string LabelAsName(const std::string& label) {
+  if (label.size() <= 8) return label;
+  return label.substr(0, 8) + "." + label.substr(8);
+}
+
+}  // namespace
+
+bool MatchesDosMask(std::string_view name, std::string_view mask) {
+  const std::string n = UpperAscii(name);
+  const std::string m = UpperAscii(mask);
+  if (m == "*.*" || m == "*") return true;
+  if (m.size() >= 2 && m.ends_with(".*")) {
+    if (GlobMatch(n, m)) return true;
+    return n.find('.') == n.npos && GlobMatch(n, std::string_view(m).substr(0, m.size() - 2));
+  }
+  if (!m.empty() && m.back() == '.' && m.find_first_not_of('.') != m.npos) {
+    return n.find('.') == n.npos && GlobMatch(n, std::string_view(m).substr(0, m.size() - 1));
+  }
+  return GlobMatch(n, m);
+}
+
+uint8_t Dos::AttributesOf(const fs::path& host, bool is_dir) const {
+  uint8_t attr = is_dir ? dos_attr::kDirectory : 0;
+  const std::string name = host.filename().string();
+  if (!name.empty() && name[0] == '.' && !IsDotName(name)) attr |= dos_attr::kHidden;
+  if (!OwnerWritable(host)) attr |= dos_attr::kReadOnly;
+  if (!is_dir) {
+    std::error_code ec;
+    const fs::path real = fs::weakly_canonical(host, ec);
+    if (ec || !archive_cleared_.contains(real)) attr |= dos_attr::kArchive;
+  }
+  return attr;
+}
+
+DosError Dos::FindFirst(std::string_view pattern, uint8_t attributes, DosSearch& search) const {
+  search.entries_.clear();
+  search.next_ = 0;
+  search.found = {};
+  // The directory part ends at the last separator (or after "X:"); the rest is the mask.
+  size_t split = pattern.find_last_of("\\/");
+  std::string dir_part;
+  std::string_view mask;
+  if (split != pattern.npos) {
+    dir_part = std::string(pattern.substr(0, split + 1));
+    mask = pattern.substr(split + 1);
+  } else if (pattern.size() >= 2 && pattern[1] == ':') {
+    dir_part = std::string(pattern.substr(0, 2));
+    mask = pattern.substr(2);
+  } else {
+    dir_part = "";
+    mask = pattern;
+  }
+  if (mask.empty()) return DosError::kPathNotFound;
+  Parsed parsed;
+  if (dir_part.empty()) {
+    if (DosError e = Parse(".", parsed); e != DosError::kNone) return e;
+  } else if (DosError e = Parse(dir_part, parsed); e != DosError::kNone) {
+    return e;
+  }
+  fs::path folder;
+  bool exists = false;
+  if (Locate(parsed, folder, exists, nullptr) != DosError::kNone) return DosError::kPathNotFound;
+  std::error_code ec;
+  if (!exists || !fs::is_directory(folder, ec)) return DosError::kPathNotFound;
+  const Drive& drive = *DriveFor(parsed.drive);
+  const bool root = parsed.parts.empty();
+
+  std::vector<FindEntry>& out = search.entries_;
+  if ((attributes & dos_attr::kVolumeLabel) && root && !drive.label.empty()) {
+    const std::string label = LabelAsName(drive.label);
+    if (MatchesDosMask(label, mask)) {
+      const DosDateTime stamp = ToDosStamp(fs::last_write_time(folder, ec));
+      out.push_back({label, dos_attr::kVolumeLabel, 0, stamp.date, stamp.time});
+    }
+  }
+  if (attributes != dos_attr::kVolumeLabel) {
+    std::vector<FindEntry> found;
+    const auto add = [&](std::vector<FindEntry>& to, const std::string& name,
+                         const fs::path& host) {
+      std::error_code e;
+      const fs::file_status st = fs::status(host, e);
+      if (e || !fs::exists(st)) return;  // a dangling link is no entry
+      const bool is_dir = fs::is_directory(st);
+      uint8_t attr = AttributesOf(host, is_dir);
+      if (IsDotName(name)) attr &= static_cast<uint8_t>(~dos_attr::kHidden);
+      const uint8_t special = attr & (dos_attr::kHidden | dos_attr::kSystem | dos_attr::kDirectory);
+      if ((special & ~attributes) != 0) return;
+      if (!MatchesDosMask(name, mask)) return;
+      FindEntry entry{name, attr, 0, 0, 0};
+      if (!is_dir) {
+        const uintmax_t size = fs::file_size(host, e);
+        entry.size = e ? 0 : static_cast<uint32_t>(std::min<uintmax_t>(size, 0xFFFFFFFFu));
+      }
+      const DosDateTime stamp = ToDosStamp(fs::last_write_time(host, e));
+      entry.date = stamp.date;
+      entry.time = stamp.time;
+      to.push_back(std::move(entry));
+    };
+    // A subdirectory starts with its "." and ".." entries, as on a DOS disk.
+    if (!root) {
+      add(out, ".", folder);
+      add(out, "..", folder.parent_path());
+    }
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+      const fs::path host = it->path();
+      std::error_code e;
+      // Links that lead out of the drive are not shown.
+      if (fs::is_symlink(fs::symlink_status(host, e)) && !InsideDrive(drive, host)) continue;
+      add(found, host.filename().string(), host);
+    }
+    if (ec) return DosError::kPathNotFound;
+    std::sort(found.begin(), found.end(), [](const FindEntry& a, const FindEntry& b) {
+      const std::string ua = UpperAscii(a.name), ub = UpperAscii(b.name);
+      return ua != ub ? ua < ub : a.name < b.name;
+    });
+    out.insert(out.end(), found.begin(), found.end());
+  }
+  if (out.empty()) return HasWildcard(mask) ? DosError::kNoMoreFiles : DosError::kFileNotFound;
+  search.found = out[0];
+  search.next_ = 1;
+  return DosError::kNone;
+}
+
+DosError Dos::FindNext(DosSearch& search) const {
+  if (search.next_ >= search.entries_.size()) return DosError::kNoMoreFiles;
+  search.found = search.entries_[search.next_++];
+  return DosError::kNone;
+}
+
+DosError Dos::GetAttributes(std::string_view path, uint8_t& attributes) const {
+  fs::path host;
+  bool exists = false;
+  if (DosError e = Resolve(path, host, exists); e != DosError::kNone) return e;
+  if (!exists) return DosError::kFileNotFound;
+  std::error_code ec;
+  attributes = AttributesOf(host, fs::is_directory(host, ec));
+  return DosError::kNone;
+}
+
+DosError Dos::SetAttributes(std::string_view path, uint8_t attributes) {
+  fs::path host;
+  bool exists = false;
+  if (DosError e = Resolve(path, host, exists); e != DosError::kNone) return e;
+  if (!exists) return DosError::kFileNotFound;
+  std::error_code ec;
+  const bool is_dir = fs::is_directory(host, ec);
+  if (attributes & (dos_attr::kVolumeLabel | dos_attr::kDirectory)) return DosError::kAccessDenied;
+  const uint8_t now = AttributesOf(host, is_dir);
+  // Hidden follows the name and system does not exist here: neither can be changed.
+  constexpr uint8_t kFixed = dos_attr::kHidden | dos_attr::kSystem;
+  if ((attributes & kFixed) != (now & kFixed)) return DosError::kAccessDenied;
+  if ((attributes ^ now) & dos_attr::kReadOnly) {
+    const auto option =
+        (attributes & dos_attr::kReadOnly) ? fs::perm_options::remove : fs::perm_options::add;
+    fs::permissions(host, fs::perms::owner_write, option, ec);
+    if (ec) return FromErrorCode(ec, DosError::kAccessDenied);
+  }
+  if (!is_dir) {
+    const fs::path real = fs::weakly_canonical(host, ec);
+    if (ec) return DosError::kAccessDenied;
+    if (attributes & dos_attr::kArchive) {
+      archive_cleared_.erase(real);
+    } else {
+      archive_cleared_.insert(real);
+    }
+  }
+  return DosError::kNone;
+}
+
+}  // namespace vz::pc
