@@ -10,8 +10,10 @@
 #include "pc/bus.h"
 #include "pc/calendar.h"
 #include "pc/cpu.h"
+#include "pc/dos.h"
 #include "pc/keyboard.h"
 #include "pc/lpt.h"
+#include "pc/machine_facts.h"
 #include "pc/mouse.h"
 #include "pc/pic.h"
 #include "pc/video.h"
@@ -30,6 +32,8 @@ class Machine {
   Mouse mouse;
   Lpt lpt;  // LPT1; main connects the host printer
   Calendar calendar;  // the DOS date and time
+  Dos dos;  // DOS services over host folders; main mounts the drives
+  MachineFacts facts;  // memory and coprocessor figures; main connects the host
   // The I/O bus, the master interrupt controller and the processor. The program reaches the
   // ports through In and Out, which are safe points.
   Bus bus;
