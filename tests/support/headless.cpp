@@ -85,6 +85,9 @@ Headless::Headless(pc::Adapter adapter, bool mouse_present)
   machine.video.SetAdapter(adapter);
   machine.mouse.SetPresent(mouse_present);
   machine.mouse.Reset(machine.video.rows(), machine.video.columns());
+  // The temporary folder is drive C:, current at its root.
+  machine.dos.Mount('C', drive_c.path(), pc::DriveMedia::kFixed, "DRIVE_C");
+  machine.dos.SetCurrentDrive('C');
 }
 
 Headless& Headless::Key(uint16_t key, uint64_t after_ms) {
