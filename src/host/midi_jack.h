@@ -1,0 +1,60 @@
+// The JACK link: our own JACK client with a MIDI input and output port. The card's byte
+// stream is framed into messages on the way out and split back into bytes on the way in.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "pc/midi_link.h"
+
+namespace vz::host {
+
+struct JackLinkOptions {
+  std::string client_name = "VuzOror II";
+  std::string connect_from;  // a port, or a client's first MIDI output, that feeds midi_in
+  std::string connect_to;    // a port, or a client's first MIDI input, that midi_out feeds
+};
+
+class JackLink : public pc::MidiLink {
+ public:
+  // Joins a running JACK server (never starts one). nullptr and a message when that fails.
+  static std::unique_ptr<JackLink> Open(const JackLinkOptions& options, std::string& error);
+  ~JackLink() override;
+  JackLink(const JackLink&) = delete;
+  JackLink& operator=(const JackLink&) = delete;
+
+  // Bytes queue up and leave in the next periods, never dropped while the port is full.
+  // Once the server is gone, bytes are discarded quietly.
+  void Send(uint8_t byte) override;
+  size_t Receive(uint8_t* out, size_t max) override;
+  std::string Describe() const override;
+
+  // Full JACK names of our ports ("VuzOror II:midi_in").
+  std::string InputPortName() const;
+  std::string OutputPortName() const;
+  // True once the server has shut down or thrown the client out.
+  bool ServerGone() const;
+  // Bytes sent but not yet handed to the port.
+  size_t PendingOut() const;
+  // Incoming bytes lost because the program left its queue full; outgoing bytes that formed
+  // no message (data without status and the like).
+  uint64_t LostIncoming() const;
+  uint64_t LeftOutOutgoing() const;
+
+ private:
+  struct State;
+  explicit JackLink(std::unique_ptr<State> state);
+  void DrainHeld();
+
+  std::unique_ptr<State> state_;
+};
+
+// True when a JACK server runs and takes a client.
+bool JackServerRunning();
+
+// Lists the MIDI ports of a running JACK server (or says there is none).
+void ListJackMidiPorts(std::ostream& out);
+
+}  // namespace vz::host

@@ -1,0 +1,341 @@
+// The raw link: an I/O thread moves bytes between a device and two byte queues.
+#include "host/midi_raw.h"
+
+#include <alsa/asoundlib.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#include "host/midi_byte_queue.h"
+#include "host/midi_chatter.h"
+
+namespace vz::host {
+namespace {
+
+constexpr long kNothingNow = -EAGAIN;
+
+// What the I/O thread needs from a device.
+class RawDevice {
+ public:
+  virtual ~RawDevice() = default;
+  // Fills up to space poll entries; returns how many.
+  virtual int PollFds(pollfd* fds, int space, bool want_in, bool want_out) = 0;
+  struct Ready {
+    bool in = false, out = false, failed = false;
+  };
+  virtual Ready Check(pollfd* fds, int count) = 0;
+  // Bytes read or written; kNothingNow; 0 from Read at the end of input; another negative errno
+  // when the device has failed.
+  virtual long Read(uint8_t* buf, size_t max) = 0;
+  virtual long Write(const uint8_t* buf, size_t count) = 0;
+  // A regular file's end is the end of its input, not a lost device.
+  virtual bool EndIsQuiet() const = 0;
+  virtual std::string Name() const = 0;
+};
+
+class FileDevice : public RawDevice {
+ public:
+  FileDevice(int fd, std::string path, bool regular)
+      : fd_(fd), path_(std::move(path)), regular_(regular) {
+    if (isatty(fd_) && tcgetattr(fd_, &saved_) == 0) {
+      // A terminal line would echo, translate CR and LF and take Ctrl-C; MIDI wants none of it.
+      termios raw = saved_;
+      cfmakeraw(&raw);
+      raw.c_cc[VMIN] = 1;
+      raw.c_cc[VTIME] = 0;
+      restore_ = tcsetattr(fd_, TCSANOW, &raw) == 0;
+    }
+  }
+  ~FileDevice() override {
+    if (restore_) tcsetattr(fd_, TCSANOW, &saved_);
+    close(fd_);
+  }
+  int PollFds(pollfd* fds, int space, bool want_in, bool want_out) override {
+    if (space < 1) return 0;
+    fds[0] = {fd_, static_cast<short>((want_in ? POLLIN : 0) | (want_out ? POLLOUT : 0)), 0};
+    return 1;
+  }
+  Ready Check(pollfd* fds, int count) override {
+    Ready r;
+    if (count < 1) return r;
+    r.in = fds[0].revents & POLLIN;
+    r.out = fds[0].revents & POLLOUT;
+    r.failed = fds[0].revents & (POLLERR | POLLHUP | POLLNVAL);
+    return r;
+  }
+  long Read(uint8_t* buf, size_t max) override {
+    const ssize_t n = read(fd_, buf, max);
+    if (n >= 0) return n;
+    return errno == EAGAIN || errno == EINTR ? kNothingNow : -errno;
+  }
+  long Write(const uint8_t* buf, size_t count) override {
+    const ssize_t n = write(fd_, buf, count);
+    if (n > 0) return n;
+    if (n == 0) return kNothingNow;
+    return errno == EAGAIN || errno == EINTR ? kNothingNow : -errno;
+  }
+  bool EndIsQuiet() const override { return regular_; }
+  std::string Name() const override { return "raw " + path_; }
+
+ private:
+  int fd_;
+  std::string path_;
+  bool regular_;
+  termios saved_{};
+  bool restore_ = false;
+};
+
+class AlsaRawDevice : public RawDevice {
+ public:
+  AlsaRawDevice(snd_rawmidi_t* in, snd_rawmidi_t* out, std::string name)
+      : in_(in), out_(out), name_(std::move(name)) {}
+  ~AlsaRawDevice() override {
+    if (in_) snd_rawmidi_close(in_);
+    if (out_) {
+      snd_rawmidi_drain(out_);
+      snd_rawmidi_close(out_);
+    }
+  }
+  int PollFds(pollfd* fds, int space, bool want_in, bool want_out) override {
+    int n = 0;
+    in_count_ = out_count_ = 0;
+    if (want_in && in_) {
+      in_count_ = snd_rawmidi_poll_descriptors(in_, fds, static_cast<unsigned>(space));
+      n += in_count_;
+    }
+    if (want_out && out_ && n < space) {
+      out_count_ = snd_rawmidi_poll_descriptors(out_, fds + n, static_cast<unsigned>(space - n));
+      n += out_count_;
+    }
+    return n;
+  }
+  Ready Check(pollfd* fds, int count) override {
+    Ready r;
+    unsigned short revents = 0;
+    if (in_count_ > 0 && in_count_ <= count &&
+        snd_rawmidi_poll_descriptors_revents(in_, fds, static_cast<unsigned>(in_count_),
+                                             &revents) == 0) {
+      r.in = revents & POLLIN;
+      r.failed = revents & (POLLERR | POLLHUP | POLLNVAL);
+    }
+    revents = 0;
+    if (out_count_ > 0 && in_count_ + out_count_ <= count &&
+        snd_rawmidi_poll_descriptors_revents(out_, fds + in_count_,
+                                             static_cast<unsigned>(out_count_), &revents) == 0) {
+      r.out = revents & POLLOUT;
+      r.failed = r.failed || (revents & (POLLERR | POLLHUP | POLLNVAL));
+    }
+    return r;
+  }
+  long Read(uint8_t* buf, size_t max) override {
+    const ssize_t n = in_ ? snd_rawmidi_read(in_, buf, max) : -EAGAIN;
+    return n == 0 ? kNothingNow : n;
+  }
+  long Write(const uint8_t* buf, size_t count) override {
+    const ssize_t n = out_ ? snd_rawmidi_write(out_, buf, count) : -EAGAIN;
+    return n == 0 ? kNothingNow : n;
+  }
+  bool EndIsQuiet() const override { return false; }
+  std::string Name() const override { return "ALSA raw MIDI " + name_; }
+
+ private:
+  snd_rawmidi_t* in_;
+  snd_rawmidi_t* out_;
+  std::string name_;
+  int in_count_ = 0, out_count_ = 0;
+};
+
+class RawLink : public pc::MidiLink {
+ public:
+  RawLink(std::unique_ptr<RawDevice> device, LinkDirection direction, int wake_fd)
+      : device_(std::move(device)), direction_(direction), wake_fd_(wake_fd) {
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~RawLink() override {
+    stop_ = true;
+    Wake();
+    thread_.join();
+    device_.reset();
+    close(wake_fd_);
+  }
+  void Send(uint8_t byte) override {
+    if (gone_ || !CarriesOut(direction_)) return;
+    if (out_.Push(&byte, 1) == 0) Wake();
+  }
+  size_t Receive(uint8_t* out, size_t max) override { return in_.Pop(out, max); }
+  std::string Describe() const override { return device_->Name(); }
+
+ private:
+  void Wake() {
+    const uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = write(wake_fd_, &one, sizeof one);
+  }
+  void Lose() {
+    gone_ = true;
+    out_.Clear();
+  }
+  void Run();
+  bool ReadAll();
+  bool WriteAll();
+
+  std::unique_ptr<RawDevice> device_;
+  LinkDirection direction_;
+  int wake_fd_;
+  ByteQueue in_, out_;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> gone_{false};
+  bool reading_ = true;
+  std::thread thread_;
+};
+
+// Returns false when the device is lost.
+bool RawLink::ReadAll() {
+  uint8_t buf[4096];
+  for (;;) {
+    const long n = device_->Read(buf, sizeof buf);
+    if (n > 0) {
+      in_.Push(buf, static_cast<size_t>(n));
+      continue;
+    }
+    if (n == kNothingNow) return true;
+    if (n == 0 && device_->EndIsQuiet()) {
+      reading_ = false;
+      return true;
+    }
+    return false;
+  }
+}
+
+bool RawLink::WriteAll() {
+  uint8_t buf[4096];
+  for (;;) {
+    const size_t have = out_.Peek(buf, sizeof buf);
+    if (have == 0) return true;
+    const long n = device_->Write(buf, have);
+    if (n == kNothingNow) return true;
+    if (n < 0) return false;
+    out_.Drop(static_cast<size_t>(n));
+  }
+}
+
+void RawLink::Run() {
+  // A pipe without a reader would raise SIGPIPE; here it should just fail the write.
+  sigset_t block;
+  sigemptyset(&block);
+  sigaddset(&block, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &block, nullptr);
+  reading_ = CarriesIn(direction_);
+  while (!stop_) {
+    pollfd fds[9];
+    fds[0] = {wake_fd_, POLLIN, 0};
+    const bool want_out = CarriesOut(direction_) && out_.size() > 0;
+    const int count = 1 + device_->PollFds(fds + 1, 8, reading_, want_out);
+    if (poll(fds, static_cast<nfds_t>(count), -1) < 0) {
+      if (errno == EINTR) continue;
+      Lose();
+      return;
+    }
+    if (fds[0].revents & POLLIN) {
+      uint64_t value;
+      [[maybe_unused]] ssize_t n = read(wake_fd_, &value, sizeof value);
+    }
+    if (stop_) return;
+    const RawDevice::Ready ready = device_->Check(fds + 1, count - 1);
+    bool ok = true;
+    if (reading_ && (ready.in || ready.failed)) ok = ReadAll();
+    if (ok && CarriesOut(direction_) && out_.size() > 0) ok = WriteAll();
+    if (!ok || (ready.failed && !ready.in)) {
+      Lose();
+      return;
+    }
+  }
+}
+
+std::unique_ptr<pc::MidiLink> OpenFile(const std::string& path, LinkDirection direction,
+                                       std::string& error) {
+  struct stat st {};
+  const bool exists = stat(path.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) {
+    error = path + " is a folder, not a MIDI device";
+    return nullptr;
+  }
+  const bool regular = !exists || S_ISREG(st.st_mode);
+  int flags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  if (regular) {
+    if (direction == LinkDirection::kBoth) {
+      error = path +
+              " is a plain file, which carries MIDI one way only: give it to --midi-in "
+              "or --midi-out";
+      return nullptr;
+    }
+    flags |= direction == LinkDirection::kIn ? O_RDONLY : (O_WRONLY | O_CREAT | O_TRUNC);
+  } else {
+    // Read and write even for one way: a FIFO then never sees an end of input when its
+    // writer goes, and opening it for output does not fail while no reader is there yet.
+    flags |= O_RDWR;
+  }
+  int fd = open(path.c_str(), flags, 0666);
+  if (fd < 0 && !regular && (errno == EACCES || errno == EROFS) &&
+      direction != LinkDirection::kBoth) {
+    flags = (flags & ~O_RDWR) | (direction == LinkDirection::kIn ? O_RDONLY : O_WRONLY);
+    fd = open(path.c_str(), flags);
+  }
+  if (fd < 0) {
+    error = "cannot open " + path + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  const int wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (wake < 0) {
+    close(fd);
+    error = std::string("cannot make an event descriptor: ") + std::strerror(errno);
+    return nullptr;
+  }
+  return std::make_unique<RawLink>(std::make_unique<FileDevice>(fd, path, regular), direction,
+                                   wake);
+}
+
+std::unique_ptr<pc::MidiLink> OpenAlsaRaw(const std::string& name, LinkDirection direction,
+                                          std::string& error) {
+  QuietMidiLibraries();
+  snd_rawmidi_t* in = nullptr;
+  snd_rawmidi_t* out = nullptr;
+  const int err =
+      snd_rawmidi_open(CarriesIn(direction) ? &in : nullptr, CarriesOut(direction) ? &out : nullptr,
+                       name.c_str(), SND_RAWMIDI_NONBLOCK);
+  if (err < 0) {
+    error = "cannot open ALSA raw MIDI device " + name + ": " + snd_strerror(err);
+    TakeMidiLibraryMessage();
+    return nullptr;
+  }
+  const int wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (wake < 0) {
+    if (in) snd_rawmidi_close(in);
+    if (out) snd_rawmidi_close(out);
+    error = std::string("cannot make an event descriptor: ") + std::strerror(errno);
+    return nullptr;
+  }
+  return std::make_unique<RawLink>(std::make_unique<AlsaRawDevice>(in, out, name), direction, wake);
+}
+
+}  // namespace
+
+std::unique_ptr<pc::MidiLink> OpenRawMidiLink(const std::string& device, LinkDirection direction,
+                                              std::string& error) {
+  if (device.empty()) {
+    error = "raw: needs a device, such as raw:hw:1,0 or raw:/dev/midi1";
+    return nullptr;
+  }
+  if (device.find('/') != std::string::npos) return OpenFile(device, direction, error);
+  return OpenAlsaRaw(device, direction, error);
+}
+
+}  // namespace vz::host

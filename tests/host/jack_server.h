@@ -1,0 +1,113 @@
+// A private JACK server for tests and benchmarks: jackd with the dummy driver and a period of
+// 2048 frames under a name of its own, started here and stopped by its process id. It runs
+// synchronously with a long client timeout: on a busy test machine a late client is waited
+// for, where the default mode would skip its period and lose the MIDI in it.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/midi_jack.h"
+
+namespace vz::test {
+
+class JackServer {
+ public:
+  JackServer() = default;
+  JackServer(const JackServer&) = delete;
+  JackServer& operator=(const JackServer&) = delete;
+  ~JackServer() { Stop(); }
+
+  // The jackd program on PATH (or in /usr/bin), empty when JACK is not installed.
+  static std::string FindJackd() {
+    std::vector<std::string> dirs;
+    if (const char* path = std::getenv("PATH")) {
+      std::stringstream list(path);
+      for (std::string dir; std::getline(list, dir, ':');) dirs.push_back(dir);
+    }
+    dirs.push_back("/usr/bin");
+    for (const auto& dir : dirs) {
+      const std::string candidate = dir + "/jackd";
+      if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return "";
+  }
+
+  // Starts the server, points this process's JACK clients at it and waits until it takes
+  // clients. False and a reason when it does not come up.
+  bool Start(std::string& why) {
+    const std::string jackd = FindJackd();
+    if (jackd.empty()) {
+      why = "jackd is not installed";
+      return false;
+    }
+    static int serial = 0;
+    name_ = "vz_test_" + std::to_string(getpid()) + "_" + std::to_string(++serial);
+    setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
+    setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+    pid_ = fork();
+    if (pid_ < 0) {
+      why = "cannot fork";
+      return false;
+    }
+    if (pid_ == 0) {
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(null, 2);
+      execl(jackd.c_str(), "jackd", "-S", "-t", "5000", "-n", name_.c_str(), "-d", "dummy", "-p",
+            "2048", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // Readiness, not timing: poll until the server answers, giving up after a generous while.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        why = "jackd exited at start";
+        return false;
+      }
+      if (host::JackServerRunning()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    why = "jackd did not take clients";
+    Stop();
+    return false;
+  }
+
+  // Stops the server by its process id (SIGTERM, then SIGKILL if it lingers).
+  void Stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int status = 0;
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    pid_ = -1;
+  }
+
+  const std::string& name() const { return name_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
+}  // namespace vz::test

@@ -1,0 +1,244 @@
+// The JACK link end to end against a private jackd and a peer client on the other end.
+#include "host/midi_jack.h"
+
+#include <gtest/gtest.h>
+#include <jack/jack.h>
+#include <jack/midiport.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "host/jack_server.h"
+
+namespace vz::host {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Clock = std::chrono::steady_clock;
+
+// The other end: a JACK client that sends a prepared byte stream in pieces and records every
+// message it receives.
+class Peer {
+ public:
+  explicit Peer(size_t capacity) : received_(capacity) {
+    jack_status_t status{};
+    client_ = jack_client_open("peer", JackNoStartServer, &status);
+    if (!client_) return;
+    in_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    out_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    jack_set_process_callback(client_, &Peer::Process, this);
+    jack_set_xrun_callback(client_, &Peer::Xrun, this);
+    jack_activate(client_);
+  }
+  ~Peer() {
+    if (client_) {
+      jack_deactivate(client_);
+      jack_client_close(client_);
+    }
+  }
+  bool ok() const { return client_ && in_ && out_; }
+
+  // Starts sending; the stream must stay alive and unchanged meanwhile.
+  void Send(const Bytes* stream) {
+    to_send_ = stream;
+    sending_ = true;
+  }
+  size_t Sent() const { return sent_; }
+  Bytes Received() const {
+    return Bytes(received_.begin(), received_.begin() + static_cast<long>(received_count_.load()));
+  }
+  size_t ReceivedCount() const { return received_count_; }
+  size_t LargestMessage() const { return largest_; }
+  bool Overflowed() const { return overflow_; }
+  int Xruns() const { return xruns_; }
+
+ private:
+  static int Process(jack_nframes_t frames, void* arg) {
+    Peer& p = *static_cast<Peer*>(arg);
+    void* in = jack_port_get_buffer(p.in_, frames);
+    const uint32_t count = jack_midi_get_event_count(in);
+    size_t at = p.received_count_.load(std::memory_order_relaxed);
+    for (uint32_t i = 0; i < count; ++i) {
+      jack_midi_event_t event;
+      if (jack_midi_event_get(&event, in, i) != 0) continue;
+      if (event.size > p.largest_) p.largest_ = event.size;
+      if (at + event.size > p.received_.size()) {
+        p.overflow_ = true;
+        continue;
+      }
+      std::copy(event.buffer, event.buffer + event.size,
+                p.received_.begin() + static_cast<long>(at));
+      at += event.size;
+    }
+    p.received_count_.store(at, std::memory_order_release);
+
+    void* out = jack_port_get_buffer(p.out_, frames);
+    jack_midi_clear_buffer(out);
+    if (p.sending_) {
+      // Pieces of at most 1000 bytes, as many as the port takes.
+      size_t sent = p.sent_.load(std::memory_order_relaxed);
+      while (sent < p.to_send_->size()) {
+        const size_t room = jack_midi_max_event_size(out);
+        size_t n = std::min<size_t>({1000, room, p.to_send_->size() - sent});
+        if (n == 0 || jack_midi_event_write(out, 0, p.to_send_->data() + sent, n) != 0) break;
+        sent += n;
+      }
+      p.sent_.store(sent, std::memory_order_release);
+    }
+    return 0;
+  }
+
+  static int Xrun(void* arg) {
+    ++static_cast<Peer*>(arg)->xruns_;
+    return 0;
+  }
+
+  std::atomic<int> xruns_{0};
+  jack_client_t* client_ = nullptr;
+  jack_port_t* in_ = nullptr;
+  jack_port_t* out_ = nullptr;
+  const Bytes* to_send_ = nullptr;
+  std::atomic<bool> sending_{false};
+  std::atomic<size_t> sent_{0};
+  Bytes received_;
+  std::atomic<size_t> received_count_{0};
+  size_t largest_ = 0;
+  std::atomic<bool> overflow_{false};
+};
+
+Bytes SysEx(size_t data_bytes, uint32_t seed) {
+  Bytes sysex = {0xF0};
+  for (size_t i = 0; i < data_bytes; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    sysex.push_back(static_cast<uint8_t>(seed >> 25));
+  }
+  sysex.push_back(0xF7);
+  return sysex;
+}
+
+class JackLinkTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    if (test::JackServer::FindJackd().empty()) GTEST_SKIP() << "jackd is not installed";
+    ASSERT_TRUE(server_.Start(why)) << why;
+  }
+  test::JackServer server_;
+};
+
+TEST_F(JackLinkTest, OwnClientAndPortNames) {
+  std::string error;
+  auto link = JackLink::Open({}, error);
+  ASSERT_TRUE(link) << error;
+  EXPECT_EQ(link->InputPortName(), "VuzOror II:midi_in");
+  EXPECT_EQ(link->OutputPortName(), "VuzOror II:midi_out");
+  EXPECT_EQ(link->Describe(), "JACK VuzOror II");
+}
+
+TEST_F(JackLinkTest, NamedPortsThatDoNotExistFailClearly) {
+  struct Case {
+    JackLinkOptions options;
+    const char* error;
+  } cases[] = {
+      {{"VuzOror II", "nobody:out", ""}, "JACK has no MIDI source named nobody:out"},
+      {{"VuzOror II", "", "nobody"}, "JACK has no MIDI destination named nobody"},
+      // An audio port is no MIDI destination.
+      {{"VuzOror II", "", "system:playback_1"},
+       "JACK has no MIDI destination named system:playback_1"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(JackLink::Open(c.options, error));
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+TEST_F(JackLinkTest, MegabyteSysExCrossesBothWays) {
+  // Program to peer: running status, a 1 MB SysEx with clock bytes inside, a last note.
+  Bytes program_stream = {0x90, 0x3C, 0x40, 0x3E, 0x40};
+  Bytes peer_expects = {0x90, 0x3C, 0x40, 0x90, 0x3E, 0x40};
+  const Bytes big = SysEx(1 << 20, 7);
+  for (size_t i = 0; i < big.size(); ++i) {
+    program_stream.push_back(big[i]);
+    peer_expects.push_back(big[i]);
+    if (i % 100000 == 50000) {
+      program_stream.push_back(0xF8);
+      peer_expects.push_back(0xF8);
+    }
+  }
+  program_stream.insert(program_stream.end(), {0x80, 0x3C, 0x00});
+  peer_expects.insert(peer_expects.end(), {0x80, 0x3C, 0x00});
+  // Peer to program: a 1 MB SysEx of its own.
+  const Bytes from_peer = SysEx(1 << 20, 99);
+
+  Peer peer(peer_expects.size() + 4096);
+  ASSERT_TRUE(peer.ok());
+  std::string error;
+  auto link = JackLink::Open({"VuzOror II", "peer:out", "peer:in"}, error);
+  ASSERT_TRUE(link) << error;
+  EXPECT_EQ(link->Describe(), "JACK VuzOror II from peer:out to peer:in");
+
+  peer.Send(&from_peer);
+  Bytes got;
+  uint8_t buf[4096];
+  // The program reads while it sends, as the card's driver does.
+  for (size_t i = 0; i < program_stream.size(); ++i) {
+    link->Send(program_stream[i]);
+    if (i % 4096 == 0) got.insert(got.end(), buf, buf + link->Receive(buf, sizeof buf));
+  }
+  const auto deadline = Clock::now() + std::chrono::seconds(120);
+  while ((got.size() < from_peer.size() || peer.ReceivedCount() < peer_expects.size()) &&
+         Clock::now() < deadline) {
+    const size_t n = link->Receive(buf, sizeof buf);
+    got.insert(got.end(), buf, buf + n);
+    if (n == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(got.size(), from_peer.size());
+  EXPECT_TRUE(got == from_peer) << "bytes from the peer lost or reordered (" << peer.Xruns()
+                                << " xruns)";
+  const Bytes at_peer = peer.Received();
+  EXPECT_EQ(at_peer.size(), peer_expects.size());
+  EXPECT_TRUE(at_peer == peer_expects)
+      << "bytes to the peer lost or reordered (" << peer.Xruns() << " xruns)";
+  EXPECT_FALSE(peer.Overflowed());
+  EXPECT_EQ(link->LostIncoming(), 0u);
+  EXPECT_EQ(link->LeftOutOutgoing(), 0u);
+  EXPECT_EQ(link->PendingOut(), 0u);
+  EXPECT_LE(peer.LargestMessage(), 4096u);
+}
+
+TEST_F(JackLinkTest, ServerStoppedMidRunLeavesTheLinkHarmless) {
+  Peer peer(1 << 16);
+  ASSERT_TRUE(peer.ok());
+  std::string error;
+  auto link = JackLink::Open({"VuzOror II", "peer:out", "peer:in"}, error);
+  ASSERT_TRUE(link) << error;
+  const Bytes sysex = SysEx(100000, 3);
+  for (uint8_t b : sysex) link->Send(b);
+
+  server_.Stop();
+  const auto deadline = Clock::now() + std::chrono::seconds(30);
+  while (!link->ServerGone() && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(link->ServerGone());
+
+  for (uint8_t b : sysex) link->Send(b);
+  uint8_t buf[256];
+  size_t after = 0;
+  for (int i = 0; i < 10; ++i) after += link->Receive(buf, sizeof buf);
+  EXPECT_EQ(after, 0u);
+  EXPECT_EQ(link->Describe(), "JACK VuzOror II from peer:out to peer:in");
+}
+
+TEST(JackLinkNoServer, OpenSaysThereIsNoServer) {
+  setenv("JACK_DEFAULT_SERVER", "vz_test_nobody_here", 1);
+  std::string error;
+  EXPECT_FALSE(JackLink::Open({}, error));
+  EXPECT_EQ(error, "no JACK server is running");
+  EXPECT_FALSE(JackServerRunning());
+}
+
+}  // namespace
+}  // namespace vz::host
