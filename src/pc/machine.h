@@ -44,8 +44,8 @@ class Machine {
   // after a write (which may have raised a request).
   uint8_t In(uint16_t port);
   void Out(uint16_t port, uint8_t value);
-  // Lets us of machine time pass while the program polls a device, then is a safe point.
-  // Presents nothing.
+  // Lets us microseconds of machine time pass while the program polls a device, then is a
+  // safe point. Presents nothing.
   void WaitUs(uint32_t us);
   // Devices that look at the world at every safe point (the MIDI card polls its link).
   // Returns a handle for RemoveSafePointHook.
