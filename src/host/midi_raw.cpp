@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -234,12 +235,25 @@ void RawLink::Run() {
   sigaddset(&block, SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &block, nullptr);
   reading_ = CarriesIn(direction_);
-  while (!stop_) {
+  // On closing, what the program sent still goes out, unless the device takes nothing for
+  // a second: a file is complete, a stuck device does not hold up the program's exit.
+  std::chrono::steady_clock::time_point close_by{};
+  for (;;) {
+    int timeout_ms = -1;
+    if (stop_) {
+      if (!CarriesOut(direction_) || out_.size() == 0) return;
+      const auto now = std::chrono::steady_clock::now();
+      if (close_by == std::chrono::steady_clock::time_point{})
+        close_by = now + std::chrono::seconds(1);
+      if (now >= close_by) return;
+      timeout_ms = static_cast<int>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(close_by - now).count() + 1);
+    }
     pollfd fds[9];
     fds[0] = {wake_fd_, POLLIN, 0};
     const bool want_out = CarriesOut(direction_) && out_.size() > 0;
     const int count = 1 + device_->PollFds(fds + 1, 8, reading_, want_out);
-    if (poll(fds, static_cast<nfds_t>(count), -1) < 0) {
+    if (poll(fds, static_cast<nfds_t>(count), timeout_ms) < 0) {
       if (errno == EINTR) continue;
       Lose();
       return;
@@ -248,11 +262,10 @@ void RawLink::Run() {
       uint64_t value;
       [[maybe_unused]] ssize_t n = read(wake_fd_, &value, sizeof value);
     }
-    if (stop_) return;
     const RawDevice::Ready ready = device_->Check(fds + 1, count - 1);
     bool ok = true;
     if (reading_ && (ready.in || ready.failed)) ok = ReadAll();
-    if (ok && CarriesOut(direction_) && out_.size() > 0) ok = WriteAll();
+    if (ok && want_out) ok = WriteAll();
     if (!ok || (ready.failed && !ready.in)) {
       Lose();
       return;
