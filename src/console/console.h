@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "pc/dos.h"
 #include "pc/machine.h"
 #include "toolkit/kit.h"
 
@@ -60,8 +59,7 @@ void ShowAlertScreen(Console& console);
 
 // Creates the file called name as an empty file, asking first when it exists and letting the
 // user correct a bad name; Esc leaves. On success current receives the name. drive is not
-// used (kept for the callers' sake).
-void CreateNewFile(Console& console, pc::Dos& dos, std::string& name, char& drive,
-                   std::string& current);
+// used (kept for the callers' sake). Works through the machine's DOS services.
+void CreateNewFile(Console& console, std::string& name, char& drive, std::string& current);
 
 }  // namespace vz::console

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "pc/dos.h"
 #include "pc/keys.h"
 
 namespace vz::console {
@@ -34,10 +35,10 @@ void AskAgain(Console& console, std::string& name) {
 
 }  // namespace
 
-void CreateNewFile(Console& console, pc::Dos& dos, std::string& name, char& /*drive*/,
-                   std::string& current) {
+void CreateNewFile(Console& console, std::string& name, char& /*drive*/, std::string& current) {
   auto& screen = console.screen();
   auto& machine = console.machine();
+  auto& dos = machine.dos;
   for (;;) {
     screen.FullWindow();
     screen.ClearScreen();
