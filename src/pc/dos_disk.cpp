@@ -116,7 +116,7 @@ DosError Dos::GetDriveParameters(char drive_letter, DriveParameters& dpb) const 
     if (same && other_letter > letter) continue;
     if (!InsideDrive(other, drive->root)) continue;
     const auto depth = static_cast<size_t>(std::distance(other.root.begin(), other.root.end()));
-    if (depth >= best_depth) {
+    if (depth > best_depth) {  // of drives on one folder, the first letter
       best_depth = depth;
       dpb.drive = other_letter;
     }
