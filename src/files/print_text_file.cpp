@@ -74,10 +74,11 @@ bool PageFooter(PrinterOutput& out, int page) {
 
 }  // namespace
 
-PrintResult PrintTextFile(console::Console& console, pc::Dos& dos, PrinterOutput& out,
-                          const std::string& name, const std::string& heading) {
+PrintResult PrintTextFile(console::Console& console, PrinterOutput& out, const std::string& name,
+                          const std::string& heading) {
   toolkit::Screen& screen = console.screen();
   pc::Machine& machine = console.machine();
+  pc::Dos& dos = machine.dos;
   screen.FullWindow();
   screen.ClearScreen();
   if (!CheckPrinter(machine, pc::Lpt::kLpt1, console.alert_message)) {

@@ -8,7 +8,6 @@
 #include "console/console.h"
 #include "files/printer_output.h"
 #include "pc/calendar.h"
-#include "pc/dos.h"
 
 namespace vz::files {
 
@@ -44,8 +43,9 @@ enum class PrintResult {
 // Prints a text file: the screen cleared, the printer checked (the alert when it is not
 // ready), " Printing NAME  " centred on the middle row, then the pages of 66 lines each with
 // the header and "Page - N", and the reset sequence at the end.
-PrintResult PrintTextFile(console::Console& console, pc::Dos& dos, PrinterOutput& out,
-                          const std::string& name, const std::string& heading);
+// The file is read through the machine's DOS.
+PrintResult PrintTextFile(console::Console& console, PrinterOutput& out, const std::string& name,
+                          const std::string& heading);
 
 // Asks for the print heading on the cleared screen (" Header: " on the middle row, at most
 // 80 characters in a field of 40). Esc keeps the heading as it was.
