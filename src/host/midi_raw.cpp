@@ -281,6 +281,10 @@ std::unique_ptr<pc::MidiLink> OpenFile(const std::string& path, LinkDirection di
     error = path + " is a folder, not a MIDI device";
     return nullptr;
   }
+  if (!exists && direction != LinkDirection::kOut) {
+    error = "cannot open " + path + ": " + std::strerror(ENOENT);
+    return nullptr;
+  }
   const bool regular = !exists || S_ISREG(st.st_mode);
   int flags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   if (regular) {

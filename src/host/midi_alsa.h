@@ -1,0 +1,29 @@
+// The ALSA sequencer link: a client with a virtual input and output port, optionally
+// connected to named ports. Bytes pass through alsa-lib's MIDI byte encoder and decoder, so
+// SysEx of any length streams through in pieces.
+#pragma once
+
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "pc/midi_link.h"
+
+namespace vz::host {
+
+struct AlsaLinkOptions {
+  std::string client_name = "VuzOror II";
+  std::string connect_from;  // "CLIENT:PORT" (number or name) that feeds midi_in
+  std::string connect_to;    // "CLIENT:PORT" that midi_out feeds
+};
+
+// nullptr and a message when the sequencer or a named port cannot be reached.
+std::unique_ptr<pc::MidiLink> OpenAlsaSeqLink(const AlsaLinkOptions& options, std::string& error);
+
+// True when this machine has an ALSA sequencer (/dev/snd/seq opens).
+bool AlsaSequencerPresent();
+
+// Lists the sequencer's MIDI ports and the raw MIDI devices of every sound card.
+void ListAlsaMidiPorts(std::ostream& out);
+
+}  // namespace vz::host

@@ -1,0 +1,31 @@
+// Opens the MIDI link behind the card from the host settings (--midi-in, --midi-out) and
+// lists what --list-midi shows.
+#pragma once
+
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "host/settings.h"
+#include "pc/midi_link.h"
+
+namespace vz::host {
+
+struct MidiLinkSpec {
+  enum class Kind { kAuto, kAlsa, kJack, kRaw, kLoopback, kNone } kind = Kind::kAuto;
+  std::string port;  // what follows "alsa:", "jack:" or "raw:"
+};
+
+// Reads "auto", "alsa", "alsa:PORT", "jack", "jack:PORT", "raw:DEVICE", "loopback" or "none".
+bool ParseMidiLinkSpec(const std::string& text, MidiLinkSpec& spec, std::string& error);
+
+// One link for both directions; when --midi-in and --midi-out name different links, input
+// comes from the one and output goes to the other. `auto` takes the ALSA sequencer if the
+// machine has one, else a running JACK server, else none. Returns nullptr and a message when
+// a named link cannot be opened.
+std::unique_ptr<pc::MidiLink> OpenMidiLink(const HostSettings& settings, std::string& error);
+
+// The ports and devices the links can reach on this machine.
+void ListMidiPorts(std::ostream& out);
+
+}  // namespace vz::host
