@@ -1,7 +1,8 @@
 // The file printout: pages of 66 lines with a three-line header and the page number.
-#include <array>
+#include <vector>
 
 #include "files/printing.h"
+#include "pc/dos_text.h"
 
 namespace vz::files {
 
@@ -9,61 +10,50 @@ namespace {
 
 constexpr uint8_t kPrintingAttr = 0x2E;
 constexpr int kFirstTextLine = 4;  // the line counter after a header
-constexpr char kCtrlZ = 0x1A;
+constexpr std::size_t kReadBuffer = 4096;
 
-// Reads a text file the DOS way, through a buffer: a line ends at CR, an LF right after it
-// belongs to the line end; a lone LF also ends a line, so files made on this host print line
-// by line. A Ctrl-Z or the physical end ends the file.
-class TextReader {
+// The file's lines as DOS reads them (a line ends at CR, an LF right after it belongs to the
+// line end, a Ctrl-Z or the physical end ends the file). A lone LF inside a DOS line also
+// ends a printed line: files made on this host then print line by line instead of running
+// together and being cut at 255 characters.
+class PrintLines {
  public:
-  TextReader(pc::Dos& dos, uint16_t handle) : dos_(dos), handle_(handle) {}
+  explicit PrintLines(pc::Dos& dos) : reader_(dos, kReadBuffer) {}
+  pc::DosError Open(std::string_view name) { return reader_.Open(name); }
+  void Close() { reader_.Close(); }
+  bool failed() const { return reader_.error() != pc::DosError::kNone; }
 
   // Whether the file has no lines left.
-  bool AtEnd() {
-    if (!Fill()) return true;
-    return buffer_[pos_] == kCtrlZ;
-  }
-  bool failed() const { return failed_; }
+  bool AtEnd() { return next_ >= pieces_.size() && (failed() || reader_.Eof()); }
 
-  // The next line without its end, cut to max characters (the rest of the line is skipped).
-  void ReadLine(std::string& line, std::size_t max) {
+  // The next line, cut to max characters; false when there is none (or reading failed).
+  bool ReadLine(std::string& line, std::size_t max) {
     line.clear();
-    while (Fill()) {
-      const char c = buffer_[pos_];
-      if (c == kCtrlZ) return;  // left unread: the file ends here
-      ++pos_;
-      if (c == '\n') return;
-      if (c == '\r') {
-        if (Fill() && buffer_[pos_] == '\n') ++pos_;
-        return;
-      }
-      if (line.size() < max) line.push_back(c);
-    }
+    if (next_ >= pieces_.size() && !Split()) return false;
+    line = pieces_[next_++];
+    if (line.size() > max) line.resize(max);
+    return true;
   }
 
  private:
-  // True when a character is waiting in the buffer.
-  bool Fill() {
-    if (pos_ < length_) return true;
-    if (end_) return false;
-    std::size_t done = 0;
-    if (dos_.Read(handle_, buffer_.data(), buffer_.size(), done) != pc::DosError::kNone) {
-      failed_ = true;
-      done = 0;
+  bool Split() {
+    pieces_.clear();
+    next_ = 0;
+    std::string whole;
+    if (!reader_.ReadLine(whole)) return false;
+    std::size_t start = 0;
+    for (std::size_t lf = whole.find('\n'); lf != std::string::npos; lf = whole.find('\n', start)) {
+      pieces_.push_back(whole.substr(start, lf - start));
+      start = lf + 1;
     }
-    pos_ = 0;
-    length_ = done;
-    if (done == 0) end_ = true;
-    return done > 0;
+    // An LF right before the line end is that line's end, not an empty line of its own.
+    if (start < whole.size() || pieces_.empty()) pieces_.push_back(whole.substr(start));
+    return true;
   }
 
-  pc::Dos& dos_;
-  uint16_t handle_;
-  std::array<char, 4096> buffer_{};
-  std::size_t pos_ = 0;
-  std::size_t length_ = 0;
-  bool end_ = false;
-  bool failed_ = false;
+  pc::DosTextReader reader_;
+  std::vector<std::string> pieces_;
+  std::size_t next_ = 0;
 };
 
 // The empty line, "Page - N" and the line feeds that close a page.
@@ -78,7 +68,6 @@ PrintResult PrintTextFile(console::Console& console, PrinterOutput& out, const s
                           const std::string& heading) {
   toolkit::Screen& screen = console.screen();
   pc::Machine& machine = console.machine();
-  pc::Dos& dos = machine.dos;
   screen.FullWindow();
   screen.ClearScreen();
   if (!CheckPrinter(machine, pc::Lpt::kLpt1, console.alert_message)) {
@@ -87,15 +76,12 @@ PrintResult PrintTextFile(console::Console& console, PrinterOutput& out, const s
   }
   screen.FastCenter(" Printing " + name + "  ", screen.Rows() / 2, kPrintingAttr);
 
-  uint16_t handle = 0;
-  if (dos.Open(name, pc::OpenMode::kRead, handle) != pc::DosError::kNone) {
-    return PrintResult::kNotOpened;
-  }
-  TextReader reader(dos, handle);
+  PrintLines reader(machine.dos);
+  if (reader.Open(name) != pc::DosError::kNone) return PrintResult::kNotOpened;
   // Every way out closes the file and hands the printout on; a printout that ended early
   // says so on the alert screen rather than leave the user thinking it is complete.
   const auto end = [&](PrintResult result) {
-    dos.Close(handle);
+    reader.Close();
     out.Flush();
     if (result == PrintResult::kPrinted) return result;
     if (result == PrintResult::kReadFailed) {
@@ -120,8 +106,7 @@ PrintResult PrintTextFile(console::Console& console, PrinterOutput& out, const s
       stopped = true;
       break;
     }
-    reader.ReadLine(line, kMaxPrintLine);
-    if (reader.failed()) break;
+    if (!reader.ReadLine(line, kMaxPrintLine)) break;
     if (!out.WriteLine(line)) return end(PrintResult::kWriteFailed);
     ++line_count;
     if (line_count > kPageBreakAfter) {
