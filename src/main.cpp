@@ -4,11 +4,14 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "host/audio.h"
+#include "host/drives.h"
+#include "host/host_files.h"
 #include "host/options.h"
 #include "host/presenter.h"
 #include "host/printer.h"
@@ -40,8 +43,13 @@ int RunOnTerminal(const host::HostSettings& settings, std::unique_ptr<pc::Printe
   machine.mouse.SetPresent(true);           // SGR mouse reports stand in for the driver
   machine.lpt.Connect(printer.get());
 
-  // Drives: C: and the start-up folder by default, then the --drive mounts. Wired here once
-  // the DOS services sit on the machine.
+  // Drives: C: and the start-up folder by default, then the --drive mounts (already tried
+  // once before the terminal was taken over, so a failure here is a fault of the moment).
+  host::HostFileSystem files;
+  machine.dos.SetHost(&files);
+  if (const auto error = host::MountDrives(settings, machine.dos)) {
+    throw std::runtime_error(*error);
+  }
 
   // MIDI: the card at settings.card_address / settings.card_irq on machine.bus, connected
   // to the links settings.midi_in and settings.midi_out. Wired here in a later step; until
@@ -74,6 +82,16 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  {
+    // The drives are mounted on a scratch DOS first, so a folder that cannot serve is
+    // reported before the screen is touched.
+    pc::Dos dos;
+    if (const auto error = host::MountDrives(settings, dos)) {
+      std::fprintf(stderr, "mox_ime: %s\n", error->c_str());
+      return host::kBadOptionsExitCode;
+    }
+  }
+
   std::string printer_error;
   std::unique_ptr<pc::PrinterDevice> printer = host::OpenPrinter(settings.printer, printer_error);
   if (!printer) {
@@ -85,7 +103,8 @@ int main(int argc, char** argv) {
     return RunOnTerminal(settings, std::move(printer));
   } catch (const std::exception& e) {
     // The session is gone by now, so the terminal is back to normal for the report.
-    std::fprintf(stderr, "mox_ime: %s\n", e.what());
+    const std::string what = e.what();
+    std::fprintf(stderr, "%s%s\n", what.rfind("mox_ime", 0) == 0 ? "" : "mox_ime: ", e.what());
     return kFatalExitCode;
   }
 }
