@@ -1,0 +1,15 @@
+// The host file system figures the DOS services need: statvfs block counts and whether a
+// folder lies on a file system kept in memory.
+#pragma once
+
+#include "pc/dos_host.h"
+
+namespace vz::host {
+
+class HostFileSystem : public pc::HostFiles {
+ public:
+  std::optional<pc::HostDiskFigures> DiskFigures(const std::filesystem::path& folder) override;
+  bool InMemory(const std::filesystem::path& folder) override;
+};
+
+}  // namespace vz::host
