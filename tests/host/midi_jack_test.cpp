@@ -2,14 +2,12 @@
 #include "host/midi_jack.h"
 
 #include <gtest/gtest.h>
-#include <jack/jack.h>
-#include <jack/midiport.h>
 
-#include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
 
+#include "host/jack_peer.h"
 #include "host/jack_server.h"
 
 namespace vz::host {
@@ -17,96 +15,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 using Clock = std::chrono::steady_clock;
-
-// The other end: a JACK client that sends a prepared byte stream in pieces and records every
-// message it receives.
-class Peer {
- public:
-  explicit Peer(size_t capacity) : received_(capacity) {
-    jack_status_t status{};
-    client_ = jack_client_open("peer", JackNoStartServer, &status);
-    if (!client_) return;
-    in_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-    out_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-    jack_set_process_callback(client_, &Peer::Process, this);
-    jack_set_xrun_callback(client_, &Peer::Xrun, this);
-    jack_activate(client_);
-  }
-  ~Peer() {
-    if (client_) {
-      jack_deactivate(client_);
-      jack_client_close(client_);
-    }
-  }
-  bool ok() const { return client_ && in_ && out_; }
-
-  // Starts sending; the stream must stay alive and unchanged meanwhile.
-  void Send(const Bytes* stream) {
-    to_send_ = stream;
-    sending_ = true;
-  }
-  size_t Sent() const { return sent_; }
-  Bytes Received() const {
-    return Bytes(received_.begin(), received_.begin() + static_cast<long>(received_count_.load()));
-  }
-  size_t ReceivedCount() const { return received_count_; }
-  size_t LargestMessage() const { return largest_; }
-  bool Overflowed() const { return overflow_; }
-  int Xruns() const { return xruns_; }
-
- private:
-  static int Process(jack_nframes_t frames, void* arg) {
-    Peer& p = *static_cast<Peer*>(arg);
-    void* in = jack_port_get_buffer(p.in_, frames);
-    const uint32_t count = jack_midi_get_event_count(in);
-    size_t at = p.received_count_.load(std::memory_order_relaxed);
-    for (uint32_t i = 0; i < count; ++i) {
-      jack_midi_event_t event;
-      if (jack_midi_event_get(&event, in, i) != 0) continue;
-      if (event.size > p.largest_) p.largest_ = event.size;
-      if (at + event.size > p.received_.size()) {
-        p.overflow_ = true;
-        continue;
-      }
-      std::copy(event.buffer, event.buffer + event.size,
-                p.received_.begin() + static_cast<long>(at));
-      at += event.size;
-    }
-    p.received_count_.store(at, std::memory_order_release);
-
-    void* out = jack_port_get_buffer(p.out_, frames);
-    jack_midi_clear_buffer(out);
-    if (p.sending_) {
-      // Pieces of at most 1000 bytes, as many as the port takes.
-      size_t sent = p.sent_.load(std::memory_order_relaxed);
-      while (sent < p.to_send_->size()) {
-        const size_t room = jack_midi_max_event_size(out);
-        size_t n = std::min<size_t>({1000, room, p.to_send_->size() - sent});
-        if (n == 0 || jack_midi_event_write(out, 0, p.to_send_->data() + sent, n) != 0) break;
-        sent += n;
-      }
-      p.sent_.store(sent, std::memory_order_release);
-    }
-    return 0;
-  }
-
-  static int Xrun(void* arg) {
-    ++static_cast<Peer*>(arg)->xruns_;
-    return 0;
-  }
-
-  std::atomic<int> xruns_{0};
-  jack_client_t* client_ = nullptr;
-  jack_port_t* in_ = nullptr;
-  jack_port_t* out_ = nullptr;
-  const Bytes* to_send_ = nullptr;
-  std::atomic<bool> sending_{false};
-  std::atomic<size_t> sent_{0};
-  Bytes received_;
-  std::atomic<size_t> received_count_{0};
-  size_t largest_ = 0;
-  std::atomic<bool> overflow_{false};
-};
 
 Bytes SysEx(size_t data_bytes, uint32_t seed) {
   Bytes sysex = {0xF0};
@@ -173,7 +81,7 @@ TEST_F(JackLinkTest, MegabyteSysExCrossesBothWays) {
   // Peer to program: a 1 MB SysEx of its own.
   const Bytes from_peer = SysEx(1 << 20, 99);
 
-  Peer peer(peer_expects.size() + 4096);
+  test::JackPeer peer(peer_expects.size() + 4096);
   ASSERT_TRUE(peer.ok());
   std::string error;
   auto link = JackLink::Open({"VuzOror II", "peer:out", "peer:in"}, error);
@@ -210,7 +118,7 @@ TEST_F(JackLinkTest, MegabyteSysExCrossesBothWays) {
 }
 
 TEST_F(JackLinkTest, ServerStoppedMidRunLeavesTheLinkHarmless) {
-  Peer peer(1 << 16);
+  test::JackPeer peer(1 << 16);
   ASSERT_TRUE(peer.ok());
   std::string error;
   auto link = JackLink::Open({"VuzOror II", "peer:out", "peer:in"}, error);

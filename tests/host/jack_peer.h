@@ -1,0 +1,106 @@
+// A JACK client for the other end of the link in tests and benchmarks: ports "in" and "out".
+#pragma once
+
+#include <jack/jack.h>
+#include <jack/midiport.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+namespace vz::test {
+
+using Bytes = std::vector<uint8_t>;
+
+// The other end: a JACK client that sends a prepared byte stream in pieces and records every
+// message it receives.
+class JackPeer {
+ public:
+  explicit JackPeer(size_t capacity, const char* name = "peer") : received_(capacity) {
+    jack_status_t status{};
+    client_ = jack_client_open(name, JackNoStartServer, &status);
+    if (!client_) return;
+    in_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    out_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    jack_set_process_callback(client_, &JackPeer::Process, this);
+    jack_set_xrun_callback(client_, &JackPeer::Xrun, this);
+    jack_activate(client_);
+  }
+  ~JackPeer() {
+    if (client_) {
+      jack_deactivate(client_);
+      jack_client_close(client_);
+    }
+  }
+  bool ok() const { return client_ && in_ && out_; }
+
+  // Starts sending; the stream must stay alive and unchanged meanwhile.
+  void Send(const Bytes* stream) {
+    to_send_ = stream;
+    sending_ = true;
+  }
+  size_t Sent() const { return sent_; }
+  Bytes Received() const {
+    return Bytes(received_.begin(), received_.begin() + static_cast<long>(received_count_.load()));
+  }
+  size_t ReceivedCount() const { return received_count_; }
+  size_t LargestMessage() const { return largest_; }
+  bool Overflowed() const { return overflow_; }
+  int Xruns() const { return xruns_; }
+
+ private:
+  static int Process(jack_nframes_t frames, void* arg) {
+    JackPeer& p = *static_cast<JackPeer*>(arg);
+    void* in = jack_port_get_buffer(p.in_, frames);
+    const uint32_t count = jack_midi_get_event_count(in);
+    size_t at = p.received_count_.load(std::memory_order_relaxed);
+    for (uint32_t i = 0; i < count; ++i) {
+      jack_midi_event_t event;
+      if (jack_midi_event_get(&event, in, i) != 0) continue;
+      if (event.size > p.largest_) p.largest_ = event.size;
+      if (at + event.size > p.received_.size()) {
+        p.overflow_ = true;
+        continue;
+      }
+      std::copy(event.buffer, event.buffer + event.size,
+                p.received_.begin() + static_cast<long>(at));
+      at += event.size;
+    }
+    p.received_count_.store(at, std::memory_order_release);
+
+    void* out = jack_port_get_buffer(p.out_, frames);
+    jack_midi_clear_buffer(out);
+    if (p.sending_) {
+      // Pieces of at most 1000 bytes, as many as the port takes.
+      size_t sent = p.sent_.load(std::memory_order_relaxed);
+      while (sent < p.to_send_->size()) {
+        const size_t room = jack_midi_max_event_size(out);
+        size_t n = std::min<size_t>({1000, room, p.to_send_->size() - sent});
+        if (n == 0 || jack_midi_event_write(out, 0, p.to_send_->data() + sent, n) != 0) break;
+        sent += n;
+      }
+      p.sent_.store(sent, std::memory_order_release);
+    }
+    return 0;
+  }
+
+  static int Xrun(void* arg) {
+    ++static_cast<JackPeer*>(arg)->xruns_;
+    return 0;
+  }
+
+  std::atomic<int> xruns_{0};
+  jack_client_t* client_ = nullptr;
+  jack_port_t* in_ = nullptr;
+  jack_port_t* out_ = nullptr;
+  const Bytes* to_send_ = nullptr;
+  std::atomic<bool> sending_{false};
+  std::atomic<size_t> sent_{0};
+  Bytes received_;
+  std::atomic<size_t> received_count_{0};
+  size_t largest_ = 0;
+  std::atomic<bool> overflow_{false};
+};
+
+}  // namespace vz::test
