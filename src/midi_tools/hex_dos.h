@@ -1,11 +1,13 @@
-// Byte source and sink over a DOS file handle of the emulated PC, for HEX text files the
-// tools open by their DOS names. The handle stays the caller's: these adapters never close it.
+// Byte source and sink over a DOS file handle of the emulated PC, and a sink over a DOS text
+// writer, for HEX text files the tools open by their DOS names. The handle or writer stays
+// the caller's: these adapters never close it.
 #pragma once
 
 #include <cstdint>
 
 #include "midi_tools/hex_text.h"
 #include "pc/dos.h"
+#include "pc/dos_text.h"
 
 namespace vz::tools {
 
@@ -28,6 +30,19 @@ class DosByteSink : public ByteSink {
  private:
   pc::Dos& dos_;
   uint16_t handle_;
+};
+
+// Capture output through an open DOS text writer, which buffers and, when appending, drops a
+// Ctrl-Z that ended the old text. A failed write (a full disk included) throws HexFileError.
+class DosTextSink : public ByteSink {
+ public:
+  explicit DosTextSink(pc::DosTextWriter& writer) : writer_(writer) {}
+  void Write(std::string_view bytes) override;
+  // Writes out the writer's buffer; throws HexFileError when that fails.
+  void Flush();
+
+ private:
+  pc::DosTextWriter& writer_;
 };
 
 }  // namespace vz::tools

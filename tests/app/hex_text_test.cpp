@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "midi_tools/hex_dos.h"
 #include "midi_tools/hex_stdio.h"
 #include "support/headless.h"
 
@@ -389,6 +390,48 @@ TEST_F(HexFile, ReadAndWriteFailuresAreReportedNotSwallowed) {
   HexCaptureWriter writer(sink);
   EXPECT_THROW(writer.Put(0x90), HexFileError);
   std::fclose(full);
+}
+
+// The same through the emulated PC's DOS, as the tools open files by their DOS names.
+class HexDosFile : public ::testing::Test {
+ protected:
+  test::Headless h;
+  pc::Dos& dos = h.machine.dos;
+};
+
+TEST_F(HexDosFile, AppendThroughTheTextWriterDropsTheOldCtrlZ) {
+  h.drive_c.Write("DUMP.HEX", "F0 41 \x1A");
+  pc::DosTextWriter text(dos, 16);
+  ASSERT_EQ(text.Append("C:\\dump.hex"), pc::DosError::kNone);
+  DosTextSink sink(text);
+  HexCaptureWriter writer(sink);
+  for (int i = 0; i < 17; ++i) writer.Put(0xF8);
+  sink.Flush();
+  ASSERT_EQ(text.Close(), pc::DosError::kNone);
+  EXPECT_EQ(h.drive_c.Read("DUMP.HEX"), "F0 41 " + Repeat("F8 ", 16) + "\r\nF8 ");
+}
+
+TEST_F(HexDosFile, HandlesCarryItemsBothWays) {
+  uint16_t handle = 0;
+  ASSERT_EQ(dos.Create("C:\\NEW.HEX", handle), pc::DosError::kNone);
+  {
+    DosByteSink sink(dos, handle);
+    HexCaptureWriter writer(sink);
+    for (uint8_t b : {0xF0, 0x7E, 0xFF, 0xF7, 0x00}) writer.Put(b);
+  }
+  ASSERT_EQ(dos.Close(handle), pc::DosError::kNone);
+  EXPECT_EQ(h.drive_c.Read("NEW.HEX"), "F0 7E F7 \r\n00 ");
+
+  ASSERT_EQ(dos.Open("C:\\NEW.HEX", pc::OpenMode::kRead, handle), pc::DosError::kNone);
+  DosByteSource source(dos, handle);
+  EXPECT_EQ(ReadAsCompare(source, 2), (std::vector<int>{0xF0, 0x7E, 0xF7, 0x00}));
+  ASSERT_EQ(dos.Close(handle), pc::DosError::kNone);
+
+  // A handle that is not open fails loudly rather than reading as an empty file.
+  DosByteSource closed(dos, handle);
+  EXPECT_THROW(CountHexItems(closed), HexFileError);
+  DosByteSink closed_sink(dos, handle);
+  EXPECT_THROW(closed_sink.Write("F0 "), HexFileError);
 }
 
 }  // namespace
