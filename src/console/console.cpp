@@ -28,7 +28,8 @@ void PromptLine(Console& console, std::string_view prompt, std::string& text, ui
     options.trim_blanks = true;
     editor.Read(prompt, row, col, std::min<int>(max_length, kMaxPromptLength), width, text);
   }
-  screen.Fill(row, col, screen.Cols(), 0x00, 0x07);
+  // Blank to the end of the prompt's row; the row below keeps what it shows.
+  screen.Fill(row, col, screen.Cols() - col + 1, 0x00, 0x07);
 }
 
 void Beep(pc::Machine& machine, int16_t count) {

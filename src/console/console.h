@@ -31,7 +31,7 @@ struct Console {
 // into text; Esc leaves it exactly as it was. A printable first key replaces the proposal, an
 // editing key first keeps it. max_length is capped at 254; the field shows max_length + 1
 // columns when width >= max_length, else width columns scrolling sideways. Afterwards the row
-// is blanked from col on (character 0 in 07h) for as many cells as the screen has columns.
+// is blanked from col to its end (character 0 in 07h).
 void PromptLine(Console& console, std::string_view prompt, std::string& text, uint8_t row,
                 uint8_t col, uint8_t max_length, uint8_t width);
 

@@ -70,6 +70,16 @@ TEST_F(ConsoleTest, PromptLineEditsAndBlanksItsRow) {
   }
 }
 
+TEST_F(ConsoleTest, PromptLineAwayFromColumnOneBlanksOnlyItsRowEnd) {
+  console.screen().FillRect({1, 1, 80, 25}, '#', 0x1F);
+  h.Key(keys::kEsc);
+  std::string text = "X";
+  PromptLine(console, " Name:", text, 10, 30, 20, 40);
+  EXPECT_EQ(h.Text(10, 1, 29), std::string(29, '#'));
+  for (int col = 30; col <= 80; ++col) ASSERT_EQ(h.Char(10, col), 0) << col;
+  EXPECT_EQ(h.Text(11, 1, 80), std::string(80, '#'));
+}
+
 TEST_F(ConsoleTest, PromptLineFieldWidthAndColours) {
   struct Case {
     uint8_t max_length, width;
