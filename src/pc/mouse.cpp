@@ -11,7 +11,7 @@ void Mouse::Reset(int rows, int columns) {
   col_ = columns / 2;
   screen_mask_ = 0x77FF;
   cursor_mask_ = 0x7700;
-  presses_.clear();
+  ClearPresses();
 }
 
 void Mouse::Show() {
@@ -41,12 +41,20 @@ void Mouse::MoveTo(int row, int col) {
 void Mouse::SetButtons(uint8_t down) {
   const uint8_t pressed = static_cast<uint8_t>(down & ~buttons_);
   buttons_ = down;
-  if (pressed && present_) presses_.push_back(down);
+  if (pressed && present_) {
+    presses_.push_back(down);
+    press_cells_.emplace_back(row_, col_);
+  }
 }
 
 uint8_t Mouse::TakePress() {
   const uint8_t press = presses_.front();
   presses_.pop_front();
+  if (!press_cells_.empty()) {
+    press_row_ = press_cells_.front().first;
+    press_col_ = press_cells_.front().second;
+    press_cells_.pop_front();
+  }
   return press;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <utility>
 
 namespace vz::pc {
 
@@ -49,7 +50,14 @@ class Mouse {
   bool PressWaiting() const { return !presses_.empty(); }
   uint8_t PeekPress() const { return presses_.front(); }
   uint8_t TakePress();
-  void ClearPresses() { presses_.clear(); }
+  void ClearPresses() {
+    presses_.clear();
+    press_cells_.clear();
+  }
+  // Where the pointer was when the press last taken went down (two clicks at different
+  // places may arrive before the program reads the first).
+  int press_row() const { return press_row_; }
+  int press_col() const { return press_col_; }
 
  private:
   bool present_ = false;
@@ -60,6 +68,8 @@ class Mouse {
   uint16_t cursor_mask_ = 0x7700;
   uint8_t buttons_ = 0;
   std::deque<uint8_t> presses_;
+  std::deque<std::pair<int, int>> press_cells_;  // (row, col) of each press, parallel
+  int press_row_ = 0, press_col_ = 0;
 };
 
 }  // namespace vz::pc

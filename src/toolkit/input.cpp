@@ -35,9 +35,10 @@ uint16_t Input::ReadKeyOrButton() {
   for (;;) {
     if (machine_.KeyWaiting()) return machine_.ReadKey();
     if (mouse_.events && machine_.mouse.present() && machine_.PressWaiting()) {
-      click_row_ = machine_.mouse.row() + 1;
-      click_col_ = machine_.mouse.col() + 1;
-      return ButtonCode(machine_.mouse.TakePress());
+      const uint8_t press = machine_.mouse.TakePress();
+      click_row_ = machine_.mouse.press_row() + 1;
+      click_col_ = machine_.mouse.press_col() + 1;
+      return ButtonCode(press);
     }
     machine_.WaitForInput(kWaitSliceMs);
   }
