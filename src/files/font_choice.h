@@ -29,4 +29,10 @@ enum class FontChoice {
 // ready; shows the alert when it is not.
 FontChoice SendFont(console::Console& console, PrinterOutput& out, int item);
 
+// The pick list " Font for printer " of the 20 rows, its window from (10,7) to (31,10); a
+// choice goes to SendFont, Esc writes "No choice was made" as a line of plain output. When
+// the list cannot be created it writes "Failed to Init PickList,  Status = N" and returns
+// kListFailed: the caller then ends the program with exit code 0.
+FontChoice ChooseFont(console::Console& console, PrinterOutput& out);
+
 }  // namespace vz::files

@@ -78,5 +78,61 @@ TEST_F(FontFixture, FailingPrinterIsReported) {
   EXPECT_TRUE(h.input.Exhausted()) << "the alert waited for the key";
 }
 
+// The screen as it was presented while the list waited for a key.
+std::string PresentedText(const test::Headless& h, int row1, int col1, int length) {
+  std::string text;
+  for (int col = col1; col < col1 + length; ++col) {
+    text.push_back(
+        static_cast<char>(h.display.last[static_cast<size_t>((row1 - 1) * 80 + col - 1)].ch));
+  }
+  return text;
+}
+
+TEST_F(FontFixture, ChoosingARowSendsItsFont) {
+  for (int i = 0; i < 13; ++i) h.Key(pc::keys::kDown);
+  h.Key(pc::keys::kEnter, 1000);
+  EXPECT_EQ(ChooseFont(console, out), FontChoice::kSent);
+  EXPECT_EQ(printer.bytes, "\x1B\x40\x1B\x0F\x1B\x4D\x1B\x47");
+  // The list as it stood at the last key: row 14 highlighted on the window's bottom row.
+  EXPECT_EQ(PresentedText(h, 6, 12, 18), " Font for printer ");
+  EXPECT_EQ(PresentedText(h, 10, 10, 21), " 20 Pitch Bold       ");
+  EXPECT_TRUE(h.input.Exhausted());
+}
+
+TEST_F(FontFixture, EscInTheListSendsNothing) {
+  h.machine.video.at(6, 12) = {'#', 0x07};
+  h.Key(pc::keys::kDown).Key(pc::keys::kEsc, 1000);
+  EXPECT_EQ(ChooseFont(console, out), FontChoice::kNoChoice);
+  EXPECT_EQ(printer.bytes, "");
+  EXPECT_NE(h.Screen().find("No choice was made"), std::string::npos) << h.Screen();
+  EXPECT_EQ(h.Char(7, 13), '#') << "the list is erased, the screen under it back";
+}
+
+TEST_F(FontFixture, ListWithoutAMouseHasNoScrollBar) {
+  struct Case {
+    bool mouse;
+    uint8_t right_edge;  // the frame's right edge beside the first item
+  } cases[] = {{true, 0x18}, {false, 0xB3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mouse);
+    test::Headless hm(pc::Adapter::kVga, c.mouse);
+    test::RecordingPrinter p;
+    hm.machine.lpt.Connect(&p);
+    console::Console con(hm.machine);
+    PrinterOutput o(hm.machine);
+    hm.Key(pc::keys::kEsc, 1000);
+    EXPECT_EQ(ChooseFont(con, o), FontChoice::kNoChoice);
+    EXPECT_EQ(static_cast<uint8_t>(PresentedText(hm, 7, 32, 1)[0]), c.right_edge);
+  }
+}
+
+TEST_F(FontFixture, ChoiceOnANotReadyPrinterShowsTheAlert) {
+  printer.status = pc::lpt_status::kIoError | pc::lpt_status::kSelected;
+  h.Key(pc::keys::kEnter).Key(pc::keys::kEnter, 1000);
+  EXPECT_EQ(ChooseFont(console, out), FontChoice::kNotReady);
+  EXPECT_EQ(printer.bytes, "");
+  EXPECT_NE(PresentedText(h, 3, 1, 80).find("Printer off line!"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace vz::files
