@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "toolkit/color_set.h"
@@ -23,6 +24,19 @@ namespace vz::toolkit {
 // window (its interior; the frame lies one cell outside), opened with a growing frame that
 // waits stage_delay_ms between stages; such an item is never returned, so its key is unused.
 struct MenuItem {
+  MenuItem(std::string text_, int position_, int pick_letter_, int key_)
+      : text(std::move(text_)), position(position_), pick_letter(pick_letter_), key(key_) {}
+  MenuItem(std::string text_, int position_, int pick_letter_, int key_, const Rect& window_,
+           const FrameStyle& frame_, std::vector<MenuItem> items_, int stage_delay_ms_ = 0)
+      : text(std::move(text_)),
+        position(position_),
+        pick_letter(pick_letter_),
+        key(key_),
+        items(std::move(items_)),
+        window(window_),
+        frame(frame_),
+        stage_delay_ms(stage_delay_ms_) {}
+
   std::string text;
   int position = 1;
   int pick_letter = 1;
