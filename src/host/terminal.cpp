@@ -22,6 +22,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "host/terminfo.h"
+
 #define NCURSES_NOMACROS 1
 #include <curses.h>
 
@@ -202,7 +204,8 @@ Terminal::Terminal(const TerminalOptions& options)
 
   FILE* out = ::fdopen(::dup(output_fd_), "w");
   FILE* in = ::fdopen(::dup(input_fd_), "r");
-  SCREEN* screen = (out && in) ? ::newterm(nullptr, out, in) : nullptr;
+  SCREEN* screen =
+      (out && in && TerminalTypeKnown(output_fd_)) ? ::newterm(nullptr, out, in) : nullptr;
   if (!screen) {
     if (out) std::fclose(out);
     if (in) std::fclose(in);

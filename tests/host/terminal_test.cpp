@@ -294,6 +294,9 @@ TEST_F(TerminalSession, RestoredOnEveryWayOut) {
       ::setrlimit(RLIMIT_CORE, &no_core);
       ::dup2(err[1], 2);
       ::close(err[0]);
+      // Ends an exit() before the leak checker of a sanitizer build looks at memory other
+      // tests left behind; registered first, it runs after the terminal's own handler.
+      std::atexit([] { ::_exit(3); });
       g_child_terminal = new Terminal(Options(pty, true));
       g_child_terminal->WriteRaw("\x1b[?1003h");
       c.end();
