@@ -74,9 +74,11 @@ int PullDownMenu::CheckNode(const Node& node) const {
     return st::kBadWindow;
   }
   if (node.entries.empty()) return st::kNoItems;
+  // A submenu's frame may join the bar's frame but never cover the bar's items.
   const Rect& bar = nodes_.front().window;
-  if (!node.bar && w.left <= bar.right && w.right >= bar.left && w.top <= bar.bottom &&
-      w.bottom >= bar.top) {
+  const Rect f = FrameOf(node);
+  if (!node.bar && f.left <= bar.right && f.right >= bar.left && f.top <= bar.bottom &&
+      f.bottom >= bar.top) {
     return st::kWindowOverlap;
   }
   for (const Entry& e : node.entries) {

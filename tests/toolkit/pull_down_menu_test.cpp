@@ -597,6 +597,11 @@ TEST(MenuStatus, TreesThatCannotBeBuiltReportAStatusNumber) {
          b.items[3].window = {35, 3, 49, 6};
        },
        st::kWindowOverlap},
+      {"submenu frame on the bar's row",
+       [](MenuBar& b) {
+         b.items[3].window = {35, 4, 49, 6};
+       },
+       st::kWindowOverlap},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
