@@ -36,8 +36,8 @@ constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 constexpr std::size_t kResetMax = 1024;
 
 // Everything the way back needs, in memory a signal handler may read: the bytes that turn
-// the terminal's modes off (two buffers, swapped when the modes change), the saved
-// settings and where stderr was.
+// the terminal's modes off and on again (two buffers each, swapped when the modes change),
+// the saved and the raw settings, and where stderr was.
 struct Emergency {
   std::atomic<bool> active{false};
   int tty_fd = -1;
@@ -45,8 +45,12 @@ struct Emergency {
   termios saved{};
   bool have_saved = false;
   int saved_stderr = -1;
+  termios raw{};
+  bool have_raw = false;
   char reset[2][kResetMax] = {};
   std::size_t reset_len[2] = {0, 0};
+  char enter[2][kResetMax] = {};
+  std::size_t enter_len[2] = {0, 0};
   std::atomic<int> reset_index{0};
   char crash_note[512] = {};
   std::size_t crash_note_len = 0;
@@ -111,6 +115,38 @@ void OnSignal(int sig) {
 
 void OnResize(int) {
   g_resized.store(true);
+}
+
+struct sigaction g_suspend_action;
+
+// Stopped from outside (kill -TSTP; the key itself arrives as a character): the shell gets a
+// normal terminal while the program sleeps, and the program gets its screen back, repainted
+// whole, when it is continued.
+void OnSuspend(int) {
+  const int saved_errno = errno;
+  Emergency& e = g_emergency;
+  const bool was_active = e.active.load();
+  const int i = e.reset_index.load();
+  if (was_active) {
+    WriteAll(e.out_fd, e.reset[i], e.reset_len[i]);
+    if (e.have_saved) ::tcsetattr(e.tty_fd, TCSAFLUSH, &e.saved);
+  }
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  ::sigaction(SIGTSTP, &stop, nullptr);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTSTP);
+  ::raise(SIGTSTP);
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);  // the process stops here until SIGCONT
+  ::sigaction(SIGTSTP, &g_suspend_action, nullptr);
+  if (was_active && e.active.load()) {
+    if (e.have_raw) ::tcsetattr(e.tty_fd, TCSAFLUSH, &e.raw);
+    WriteAll(e.out_fd, e.enter[i], e.enter_len[i]);
+    g_resized.store(true);
+  }
+  errno = saved_errno;
 }
 
 void OnTerminate() {
@@ -197,6 +233,12 @@ Terminal::Terminal(const TerminalOptions& options)
   std::setlocale(LC_ALL, "");
   std::setlocale(LC_NUMERIC, "C");  // numbers print the same everywhere
 
+  // The dispositions to put back; curses adds handlers of its own when it starts.
+  if (options.install_handlers) {
+    for (int s : kFatalSignals) ::sigaction(s, nullptr, &g_previous[s]);
+    for (int s : kStopSignals) ::sigaction(s, nullptr, &g_previous[s]);
+    for (int s : {SIGWINCH, SIGTSTP}) ::sigaction(s, nullptr, &g_previous[s]);
+  }
   Emergency& e = g_emergency;
   e.tty_fd = input_fd_;
   e.out_fd = output_fd_;
@@ -225,6 +267,7 @@ Terminal::Terminal(const TerminalOptions& options)
   ::intrflush(stdscr, FALSE);
   ::set_escdelay(25);
   ::wrefresh(stdscr);  // curses enters the alternate screen and clears it
+  e.have_raw = ::tcgetattr(input_fd_, &e.raw) == 0;
 
   TerminalFacts facts;
   facts.terminfo_colours = ::tigetnum(const_cast<char*>("colors"));
@@ -239,6 +282,7 @@ Terminal::Terminal(const TerminalOptions& options)
   facts.codeset = ::nl_langinfo(CODESET);
   caps_ = CapsFromFacts(facts);
   exit_screen_ = Capability("rmcup");
+  enter_screen_ = Capability("smcup");
   ReadSize();
 
   // stderr goes to the log from here on.
@@ -267,13 +311,18 @@ Terminal::Terminal(const TerminalOptions& options)
     sigemptyset(&sa.sa_mask);
     sa.sa_handler = OnSignal;
     sa.sa_flags = SA_RESETHAND;
-    for (int s : kFatalSignals) ::sigaction(s, &sa, &g_previous[s]);
-    for (int s : kStopSignals) ::sigaction(s, &sa, &g_previous[s]);
+    for (int s : kFatalSignals) ::sigaction(s, &sa, nullptr);
+    for (int s : kStopSignals) ::sigaction(s, &sa, nullptr);
     struct sigaction winch {};
     sigemptyset(&winch.sa_mask);
     winch.sa_handler = OnResize;
     winch.sa_flags = SA_RESTART;
-    ::sigaction(SIGWINCH, &winch, &g_previous[SIGWINCH]);
+    ::sigaction(SIGWINCH, &winch, nullptr);
+    g_suspend_action = {};
+    sigemptyset(&g_suspend_action.sa_mask);
+    g_suspend_action.sa_handler = OnSuspend;
+    g_suspend_action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTSTP, &g_suspend_action, nullptr);
     g_previous_terminate = std::set_terminate(OnTerminate);
     if (!g_atexit_registered) {
       g_atexit_registered = true;
@@ -347,9 +396,13 @@ std::string Terminal::ResetSequence(bool with_exit_screen) const {
 void Terminal::UpdateReset() {
   Emergency& e = g_emergency;
   const std::string reset = ResetSequence(true);
+  std::string enter = enter_screen_.empty() ? "\x1b[?1049h" : enter_screen_;
+  for (int mode : modes_on_) enter += "\x1b[?" + std::to_string(mode) + "h";
   const int next = 1 - e.reset_index.load();
   e.reset_len[next] = std::min(reset.size(), kResetMax);
   std::memcpy(e.reset[next], reset.data(), e.reset_len[next]);
+  e.enter_len[next] = std::min(enter.size(), kResetMax);
+  std::memcpy(e.enter[next], enter.data(), e.enter_len[next]);
   e.reset_index.store(next);
 }
 
@@ -411,6 +464,7 @@ void Terminal::Restore() {
     for (int s : kFatalSignals) ::sigaction(s, &g_previous[s], nullptr);
     for (int s : kStopSignals) ::sigaction(s, &g_previous[s], nullptr);
     ::sigaction(SIGWINCH, &g_previous[SIGWINCH], nullptr);
+    ::sigaction(SIGTSTP, &g_previous[SIGTSTP], nullptr);
     std::set_terminate(g_previous_terminate);
     handlers_ = false;
   }

@@ -95,6 +95,7 @@ class Terminal {
   std::string stderr_log_;
   TerminalCaps caps_;
   std::string exit_screen_;    // terminfo rmcup
+  std::string enter_screen_;   // terminfo smcup
   std::vector<int> modes_on_;  // private modes switched on through WriteRaw
   bool restored_ = false;
   bool handlers_ = false;

@@ -331,3 +331,51 @@ TEST_F(TerminalSession, RestoredOnEveryWayOut) {
 
 }  // namespace
 }  // namespace vz::host
+
+namespace vz::host {
+namespace {
+
+// Stopped from outside, the program leaves a normal terminal behind and takes it back,
+// modes and all, when it is continued; the screen is then repainted whole.
+TEST_F(TerminalSession, StopAndContinue) {
+  Pty pty;
+  const termios before = pty.Settings();
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // A group of its own, whose parent is outside it: stop signals to an orphaned group
+    // would be dropped, whatever runs the tests.
+    ::setpgid(0, 0);
+    std::atexit([] { ::_exit(0); });
+    g_child_terminal = new Terminal(Options(pty, true));
+    g_child_terminal->WriteRaw("\x1b[?1003h");
+    ::raise(SIGTSTP);
+    // Continued: the settings are raw again and the presenter is told to repaint.
+    termios now{};
+    ::tcgetattr(pty.slave, &now);
+    const bool raw = (now.c_lflag & (ICANON | ECHO)) == 0;
+    const bool repaint = g_child_terminal->TakeResize();
+    g_child_terminal->Restore();
+    ::_exit(raw && repaint ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
+  ASSERT_TRUE(WIFSTOPPED(status)) << "status " << status;
+  EXPECT_TRUE(SameSettings(pty.Settings(), before)) << "a normal terminal while stopped";
+  const std::string stopped = pty.Drain();
+  const size_t on = stopped.find("\x1b[?1003h");
+  ASSERT_NE(on, std::string::npos);
+  EXPECT_NE(stopped.find("\x1b[?1003l", on), std::string::npos);
+
+  ASSERT_EQ(::kill(pid, SIGCONT), 0);
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "not raw again, or no repaint asked for";
+  const std::string continued = pty.Drain().substr(stopped.size());
+  EXPECT_NE(continued.find("\x1b[?1003h"), std::string::npos) << "mouse reports back on";
+  EXPECT_TRUE(SameSettings(pty.Settings(), before));
+}
+
+}  // namespace
+}  // namespace vz::host
