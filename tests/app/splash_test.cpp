@@ -69,7 +69,9 @@ TEST_F(SplashTest, AClickEndsItAsAKeyDoes) {
   h.input.Add(
       {test::ScriptStep::Kind::kButtons, 0, 0, 0, pc::buttons::kRight, h.clock.NowUs() + 20'000});
   h.input.Add({test::ScriptStep::Kind::kButtons, 0, 0, 0, 0, h.clock.NowUs() + 21'000});
-  EXPECT_EQ(RunProgram(h.machine), 0);
+  console::Console console(h.machine);
+  console::SetUpMouse(console);
+  ShowSplash(console);
   EXPECT_FALSE(h.machine.mouse.PressWaiting());  // the click does not reach the menu
   EXPECT_TRUE(h.machine.mouse.visible());
   EXPECT_GT(h.display.presents, 0);
@@ -78,7 +80,9 @@ TEST_F(SplashTest, AClickEndsItAsAKeyDoes) {
 TEST_F(SplashTest, WithoutAMouseOnlyAKeyEndsIt) {
   test::Headless keyboard_only(pc::Adapter::kVga, /*mouse_present=*/false);
   keyboard_only.Click(5, 5).Key(pc::keys::kEsc, 20);
-  EXPECT_EQ(RunProgram(keyboard_only.machine), 0);
+  console::Console console(keyboard_only.machine);
+  console::SetUpMouse(console);
+  ShowSplash(console);
   EXPECT_FALSE(keyboard_only.machine.KeyWaiting());
   EXPECT_FALSE(keyboard_only.machine.mouse.visible());
 }
