@@ -3,7 +3,9 @@
 // given back on every way out, and a fatal error is reported on the restored terminal.
 #include <cstdio>
 #include <exception>
+#include <iostream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -12,6 +14,8 @@
 #include "host/audio.h"
 #include "host/drives.h"
 #include "host/host_files.h"
+#include "host/midi_links.h"
+#include "host/midi_none.h"
 #include "host/options.h"
 #include "host/presenter.h"
 #include "host/printer.h"
@@ -20,6 +24,7 @@
 #include "host/terminal.h"
 #include "host/terminal_input.h"
 #include "pc/machine.h"
+#include "pc/mpu401.h"
 #include "shell/program.h"
 
 namespace {
@@ -30,7 +35,9 @@ using namespace vz;
 constexpr int kFatalExitCode = 3;
 
 // Everything that needs the terminal: the session, the emulated PC on it, the program.
-int RunOnTerminal(const host::HostSettings& settings, std::unique_ptr<pc::PrinterDevice> printer) {
+// stop_note receives why the program stopped at start-up, for the restored terminal.
+int RunOnTerminal(const host::HostSettings& settings, std::unique_ptr<pc::PrinterDevice> printer,
+                  std::string& stop_note) {
   host::Terminal terminal;
   host::Presenter presenter(terminal);
   host::RealClock clock;
@@ -51,11 +58,27 @@ int RunOnTerminal(const host::HostSettings& settings, std::unique_ptr<pc::Printe
     throw std::runtime_error(*error);
   }
 
-  // MIDI: the card at settings.card_address / settings.card_irq on machine.bus, connected
-  // to the links settings.midi_in and settings.midi_out. Wired here in a later step; until
-  // then no card answers and the program runs without MIDI.
+  // MIDI: the card at its jumpered address and IRQ on the machine's bus, plugged into the
+  // link of --midi-in/--midi-out. A link that does not open, the link to nowhere, or an IRQ
+  // the card cannot be jumpered to leaves the slot empty: the program finds no card there,
+  // and says why under its failure lines. The card goes before its link.
+  shell::ProgramNotes notes;
+  std::unique_ptr<pc::MidiLink> link = host::OpenMidiLink(settings, notes.midi_link);
+  if (link && dynamic_cast<host::NoneLink*>(link.get())) {
+    notes.midi_link = "MIDI link: " + link->Describe();
+    link.reset();
+  }
+  std::optional<pc::Mpu401> card;
+  if (link) {
+    try {
+      card.emplace(machine, link.get(), settings.card_address, settings.card_irq);
+    } catch (const std::invalid_argument& e) {
+      notes.midi_link = std::string("MIDI card: ") + e.what();
+    }
+  }
 
-  const int code = shell::RunProgram(machine);
+  const int code = shell::RunProgram(machine, &notes);
+  stop_note = notes.stop;
   terminal.Restore();
   return code;
 }
@@ -78,8 +101,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (settings.list_midi) {
-    std::fprintf(stderr, "mox_ime: --list-midi: this build has no MIDI links wired yet\n");
-    return 1;
+    host::ListMidiPorts(std::cout);
+    return 0;
   }
 
   {
@@ -100,7 +123,10 @@ int main(int argc, char** argv) {
   }
 
   try {
-    return RunOnTerminal(settings, std::move(printer));
+    std::string stop_note;
+    const int code = RunOnTerminal(settings, std::move(printer), stop_note);
+    if (!stop_note.empty()) std::fprintf(stderr, "mox_ime: %s\n", stop_note.c_str());
+    return code;
   } catch (const std::exception& e) {
     // The session is gone by now, so the terminal is back to normal for the report.
     const std::string what = e.what();
