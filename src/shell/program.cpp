@@ -1,10 +1,11 @@
-// The program: start-up, then (until the main menu takes over) a key ends the run.
+// The program: start-up, then the main menu until the user quits.
 #include "shell/program.h"
 
 #include "console/console.h"
+#include "files/printer_output.h"
 #include "midi_driver/midi_driver.h"
 #include "shell/app_settings.h"
-#include "shell/quit_sequence.h"
+#include "shell/main_menu.h"
 #include "shell/startup.h"
 
 namespace vz::shell {
@@ -17,9 +18,8 @@ int RunProgram(pc::Machine& machine, ProgramNotes* notes) {
     if (notes) notes->stop = stop->note;
     return stop->exit_code;
   }
-  console::WaitForKeyOrButton(console);
-  console::FlushKeyboard(console);
-  return RunQuitSequence(console, driver);
+  files::PrinterOutput printer(machine);
+  return RunMainMenu(console, driver, settings, printer, notes ? &notes->stop : nullptr);
 }
 
 }  // namespace vz::shell

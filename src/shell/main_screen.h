@@ -1,0 +1,36 @@
+// The main screen behind the menu: the art, the title line, the system panel, and the hot-key
+// and status panels at the lower right.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+#include "console/console.h"
+#include "shell/app_settings.h"
+#include "toolkit/screen.h"
+
+namespace vz::shell {
+
+// Centred on row 1 in bright white on green.
+inline constexpr std::string_view kTitleLine =
+    "      MOX_IME V1.00 08/20/1991   Integrated Midi Environment      ";
+inline constexpr uint8_t kTitleAttr = 0x2F;
+
+// The hot keys as the panel lists them, F1 to F10.
+inline constexpr std::array<std::string_view, 10> kHotKeyTexts = {
+    " F1=Hex Chart",  " F2=Information", " F3=Prog Change", " F4=SysEx Catch", " F5=Bulkdump",
+    " F6=MidiReader", " F7=Delay F7",    " F8=Delay byte",  " F9=OS Shell",    "F10=Screen Size"};
+
+// Covers the card's figures when MIDI is not available.
+inline constexpr std::string_view kNoMidiMarker = "  N O  M I D I  ";
+
+// The hot-key panel and the status panel, rows counted from the screen's last: the ten hot
+// keys, the card's IRQ and address (or the NO MIDI marker over them), the two delays, and
+// the two boxes whose headers divide the panel.
+void DrawStatusPanels(toolkit::Screen& screen, const AppSettings& settings);
+
+// One pass of the main screen over whatever is shown: the pointer hidden, the art, the title,
+// the system panel with the "FILE: " line, the panels; then text colour 7 and the pointer shown.
+void DrawMainScreen(console::Console& console, const AppSettings& settings);
+
+}  // namespace vz::shell

@@ -1,0 +1,69 @@
+// Stand-ins for the tools that land later: each clears the screen and returns.
+#include "shell/pending_tools.h"
+
+namespace vz::shell {
+
+namespace {
+// What every stand-in does: nothing but leave a clear screen behind.
+void NotYetHere(console::Console& console) {
+  console.screen().ClearScreen();
+}
+}  // namespace
+
+void TreePick(console::Console& console, char&, std::string&) {
+  NotYetHere(console);
+}
+void QuickPick(console::Console& console, char&, std::string&) {
+  NotYetHere(console);
+}
+void BrowseFilesTool(console::Console& console, std::string&) {
+  NotYetHere(console);
+}
+void EditFileTool(console::Console& console, std::string&) {
+  NotYetHere(console);
+}
+void LogOnDrive(console::Console& console, char&, std::string&) {
+  NotYetHere(console);
+}
+void CopyFileTool(console::Console& console, char&, std::string&) {
+  NotYetHere(console);
+}
+void DeleteFileTool(console::Console& console, std::string&) {
+  NotYetHere(console);
+}
+void RenameFileTool(console::Console& console, std::string&) {
+  NotYetHere(console);
+}
+void SendProgramChange(console::Console& console, midi::MidiDriver&) {
+  NotYetHere(console);
+}
+void SysExCommand(console::Console& console, midi::MidiDriver&, bool, char&, std::string&) {
+  NotYetHere(console);
+}
+void BulkDump(console::Console& console, midi::MidiDriver&, std::string&, int16_t&, int16_t&) {
+  NotYetHere(console);
+}
+void PickDelay(console::Console& console, int16_t&, const std::string&) {
+  NotYetHere(console);
+}
+void MidiReader(console::Console& console, midi::MidiDriver&, char&, std::string&) {
+  NotYetHere(console);
+}
+void CompareHexFiles(console::Console& console, std::string&) {
+  NotYetHere(console);
+}
+void MidiInterpreter(console::Console& console, midi::MidiDriver&) {
+  NotYetHere(console);
+}
+void MidiScan(console::Console& console, std::string&) {
+  NotYetHere(console);
+}
+void ScanEdit(console::Console& console, midi::MidiDriver&, int16_t&, int16_t&, std::string&) {
+  NotYetHere(console);
+}
+int RunDosShell(console::Console& console, const std::string&) {
+  NotYetHere(console);
+  return 0;
+}
+
+}  // namespace vz::shell

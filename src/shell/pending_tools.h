@@ -1,0 +1,56 @@
+// The tools the menu reaches that land with their own work later: file pickers, viewer and
+// editor, drive log-on, file operations, the MIDI tools, MidiScan and ScanEdit, and the DOS
+// shell. Each routine here stands in for its tool until the tool lands with it: it only
+// clears the screen and returns, and changes none of the values it is handed, so a menu
+// choice never looks as if the tool had done its work. When a tool lands, its routine moves
+// to the tool's own file and leaves this one.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "console/console.h"
+#include "midi_driver/midi_driver.h"
+
+namespace vz::shell {
+
+// File pickers: the picked name would be left in name; until they land name stays as it was.
+void TreePick(console::Console& console, char& logged_drive, std::string& name);
+void QuickPick(console::Console& console, char& logged_drive, std::string& name);
+
+// Viewer and editor front-ends.
+void BrowseFilesTool(console::Console& console, std::string& name);
+void EditFileTool(console::Console& console, std::string& name);
+
+// Drive survey and log-on.
+void LogOnDrive(console::Console& console, char& logged_drive, std::string& current_file);
+
+// File operations.
+void CopyFileTool(console::Console& console, char& logged_drive, std::string& name);
+void DeleteFileTool(console::Console& console, std::string& name);
+void RenameFileTool(console::Console& console, std::string& name);
+
+// MIDI tools.
+void SendProgramChange(console::Console& console, midi::MidiDriver& driver);
+void SysExCommand(console::Console& console, midi::MidiDriver& driver, bool catch_reply,
+                  char& logged_drive, std::string& current_file);
+void BulkDump(console::Console& console, midi::MidiDriver& driver, std::string& name,
+              int16_t& f7_delay, int16_t& byte_delay);
+void PickDelay(console::Console& console, int16_t& delay, const std::string& heading);
+void MidiReader(console::Console& console, midi::MidiDriver& driver, char& logged_drive,
+                std::string& current_file);
+void CompareHexFiles(console::Console& console, std::string& name);
+void MidiInterpreter(console::Console& console, midi::MidiDriver& driver);
+
+// MidiScan and ScanEdit.
+void MidiScan(console::Console& console, std::string& name);
+void ScanEdit(console::Console& console, midi::MidiDriver& driver, int16_t& byte_delay,
+              int16_t& f7_delay, std::string& current_file);
+
+// The DOS shell: swaps the program out and runs the command processor with parameters. The
+// result is 0 when it ran, -1 when the free list could not be stored, -5 when neither EMS nor
+// a swap file could be had, otherwise a DOS error number. Until it lands it runs nothing and
+// reports 0.
+int RunDosShell(console::Console& console, const std::string& parameters);
+
+}  // namespace vz::shell
