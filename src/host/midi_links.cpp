@@ -11,7 +11,7 @@
 namespace vz::host {
 namespace {
 
-using Kind = MidiLinkSpec::Kind;
+using Kind = MidiLinkChoice::Kind;
 
 // Input from one link, output to another.
 class SplitLink : public pc::MidiLink {
@@ -68,7 +68,7 @@ std::unique_ptr<pc::MidiLink> OpenOne(Kind kind, const std::string& from, const 
 
 }  // namespace
 
-bool ParseMidiLinkSpec(const std::string& text, MidiLinkSpec& spec, std::string& error) {
+bool ParseMidiLinkChoice(const std::string& text, MidiLinkChoice& choice, std::string& error) {
   const auto colon = text.find(':');
   const std::string head = text.substr(0, colon);
   const std::string port = colon == std::string::npos ? "" : text.substr(colon + 1);
@@ -87,8 +87,8 @@ bool ParseMidiLinkSpec(const std::string& text, MidiLinkSpec& spec, std::string&
       return false;
     }
     if (colon != std::string::npos && port.empty()) break;
-    spec.kind = n.kind;
-    spec.port = port;
+    choice.kind = n.kind;
+    choice.port = port;
     return true;
   }
   error = "unknown MIDI link \"" + text +
@@ -97,9 +97,9 @@ bool ParseMidiLinkSpec(const std::string& text, MidiLinkSpec& spec, std::string&
 }
 
 std::unique_ptr<pc::MidiLink> OpenMidiLink(const HostSettings& settings, std::string& error) {
-  MidiLinkSpec in, out;
-  if (!ParseMidiLinkSpec(settings.midi_in, in, error) ||
-      !ParseMidiLinkSpec(settings.midi_out, out, error))
+  MidiLinkChoice in, out;
+  if (!ParseMidiLinkChoice(settings.midi_in, in, error) ||
+      !ParseMidiLinkChoice(settings.midi_out, out, error))
     return nullptr;
   const bool in_auto = in.kind == Kind::kAuto;
   const bool out_auto = out.kind == Kind::kAuto;

@@ -11,13 +11,13 @@
 
 namespace vz::host {
 
-struct MidiLinkSpec {
+struct MidiLinkChoice {
   enum class Kind { kAuto, kAlsa, kJack, kRaw, kLoopback, kNone } kind = Kind::kAuto;
   std::string port;  // what follows "alsa:", "jack:" or "raw:"
 };
 
 // Reads "auto", "alsa", "alsa:PORT", "jack", "jack:PORT", "raw:DEVICE", "loopback" or "none".
-bool ParseMidiLinkSpec(const std::string& text, MidiLinkSpec& spec, std::string& error);
+bool ParseMidiLinkChoice(const std::string& text, MidiLinkChoice& choice, std::string& error);
 
 // One link for both directions; when --midi-in and --midi-out name different links, input
 // comes from the one and output goes to the other. `auto` takes the ALSA sequencer if the

@@ -17,7 +17,7 @@ namespace vz::host {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using Kind = MidiLinkSpec::Kind;
+using Kind = MidiLinkChoice::Kind;
 
 HostSettings Links(const std::string& in, const std::string& out) {
   HostSettings settings;
@@ -38,7 +38,7 @@ Bytes ReceiveAll(pc::MidiLink& link, size_t want) {
   return got;
 }
 
-TEST(MidiLinkSpec, ReadsEveryForm) {
+TEST(MidiLinkChoice, ReadsEveryForm) {
   struct Case {
     const char* text;
     bool ok;
@@ -64,12 +64,12 @@ TEST(MidiLinkSpec, ReadsEveryForm) {
       {"midi", false, Kind::kAuto, ""},
   };
   for (const auto& c : cases) {
-    MidiLinkSpec spec;
+    MidiLinkChoice choice;
     std::string error;
-    EXPECT_EQ(ParseMidiLinkSpec(c.text, spec, error), c.ok) << c.text;
+    EXPECT_EQ(ParseMidiLinkChoice(c.text, choice, error), c.ok) << c.text;
     if (c.ok) {
-      EXPECT_EQ(spec.kind, c.kind) << c.text;
-      EXPECT_EQ(spec.port, c.port) << c.text;
+      EXPECT_EQ(choice.kind, c.kind) << c.text;
+      EXPECT_EQ(choice.port, c.port) << c.text;
     } else {
       EXPECT_FALSE(error.empty()) << c.text;
     }
