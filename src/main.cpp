@@ -73,7 +73,7 @@ int RunOnTerminal(const host::HostSettings& settings, std::unique_ptr<pc::Printe
     try {
       card.emplace(machine, link.get(), settings.card_address, settings.card_irq);
     } catch (const std::invalid_argument& e) {
-      notes.midi_link = std::string("MIDI card: ") + e.what();
+      notes.midi_link = e.what();
     }
   }
 
