@@ -153,10 +153,30 @@ void AlsaSeqLink::Run() {
   }
 }
 
+bool FindPort(snd_seq_t* seq, const std::string& name, snd_seq_addr_t& addr, unsigned& caps,
+              std::string& error) {
+  snd_seq_port_info_t* info;
+  snd_seq_port_info_alloca(&info);
+  if (snd_seq_parse_address(seq, &addr, name.c_str()) < 0 ||
+      snd_seq_get_any_port_info(seq, addr.client, addr.port, info) < 0) {
+    error = "the ALSA sequencer has no port named " + name;
+    return false;
+  }
+  caps = snd_seq_port_info_get_capability(info);
+  return true;
+}
+
+constexpr unsigned kSource = SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ;
+constexpr unsigned kDestination = SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
+
+// Connects our port from (from == true) or to the named port.
 bool Connect(snd_seq_t* seq, int port, const std::string& name, bool from, std::string& error) {
   snd_seq_addr_t addr;
-  if (snd_seq_parse_address(seq, &addr, name.c_str()) < 0) {
-    error = "the ALSA sequencer has no port named " + name;
+  unsigned caps = 0;
+  if (!FindPort(seq, name, addr, caps, error)) return false;
+  const unsigned wanted = from ? kSource : kDestination;
+  if ((caps & wanted) != wanted) {
+    error = name + (from ? " sends no MIDI to connect from" : " takes no MIDI to connect to");
     return false;
   }
   const int err = from ? snd_seq_connect_from(seq, port, addr.client, addr.port)
@@ -195,6 +215,21 @@ std::unique_ptr<pc::MidiLink> OpenAlsaSeqLink(const AlsaLinkOptions& options, st
   if (in_port < 0 || out_port < 0) return fail("cannot create the ALSA sequencer ports");
   std::string description =
       "ALSA sequencer " + std::to_string(snd_seq_client_id(seq)) + ":" + std::to_string(in_port);
+  if (!options.connect_both.empty()) {
+    snd_seq_addr_t addr;
+    unsigned caps = 0;
+    if (!FindPort(seq, options.connect_both, addr, caps, error)) return fail(error);
+    const bool source = (caps & kSource) == kSource;
+    const bool destination = (caps & kDestination) == kDestination;
+    if (!source && !destination) return fail(options.connect_both + " carries no MIDI");
+    if (source && !Connect(seq, in_port, options.connect_both, true, error)) return fail(error);
+    if (destination && !Connect(seq, out_port, options.connect_both, false, error))
+      return fail(error);
+    description += (source && destination ? " with "
+                    : source              ? " from "
+                                          : " to ") +
+                   options.connect_both;
+  }
   if (!options.connect_from.empty()) {
     if (!Connect(seq, in_port, options.connect_from, true, error)) return fail(error);
     description += " from " + options.connect_from;

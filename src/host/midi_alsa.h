@@ -15,6 +15,9 @@ struct AlsaLinkOptions {
   std::string client_name = "VuzOror II";
   std::string connect_from;  // "CLIENT:PORT" (number or name) that feeds midi_in
   std::string connect_to;    // "CLIENT:PORT" that midi_out feeds
+  // A port named for both directions (--midi alsa:CLIENT:PORT): connected each way it allows;
+  // an error only when it allows neither.
+  std::string connect_both;
 };
 
 // nullptr and a message when the sequencer or a named port cannot be reached.

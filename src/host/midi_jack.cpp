@@ -164,18 +164,39 @@ std::unique_ptr<JackLink> JackLink::Open(const JackLinkOptions& options, std::st
     return nullptr;
   }
   s->description = std::string("JACK ") + jack_get_client_name(s->client);
+  std::string from, to;
+  if (!options.connect_both.empty()) {
+    from = FindPort(s->client, options.connect_both, JackPortIsOutput);
+    to = FindPort(s->client, options.connect_both, JackPortIsInput);
+    if (from.empty() && to.empty()) {
+      error = "JACK has no MIDI port named " + options.connect_both;
+      return nullptr;
+    }
+  }
   if (!options.connect_from.empty()) {
-    const std::string from = FindPort(s->client, options.connect_from, JackPortIsOutput);
-    if (from.empty() || jack_connect(s->client, from.c_str(), jack_port_name(s->in_port)) != 0) {
+    from = FindPort(s->client, options.connect_from, JackPortIsOutput);
+    if (from.empty()) {
       error = "JACK has no MIDI source named " + options.connect_from;
+      return nullptr;
+    }
+  }
+  if (!options.connect_to.empty()) {
+    to = FindPort(s->client, options.connect_to, JackPortIsInput);
+    if (to.empty()) {
+      error = "JACK has no MIDI destination named " + options.connect_to;
+      return nullptr;
+    }
+  }
+  if (!from.empty()) {
+    if (jack_connect(s->client, from.c_str(), jack_port_name(s->in_port)) != 0) {
+      error = "JACK would not connect " + from;
       return nullptr;
     }
     s->description += " from " + from;
   }
-  if (!options.connect_to.empty()) {
-    const std::string to = FindPort(s->client, options.connect_to, JackPortIsInput);
-    if (to.empty() || jack_connect(s->client, jack_port_name(s->out_port), to.c_str()) != 0) {
-      error = "JACK has no MIDI destination named " + options.connect_to;
+  if (!to.empty()) {
+    if (jack_connect(s->client, jack_port_name(s->out_port), to.c_str()) != 0) {
+      error = "JACK would not connect " + to;
       return nullptr;
     }
     s->description += " to " + to;

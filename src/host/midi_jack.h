@@ -15,6 +15,9 @@ struct JackLinkOptions {
   std::string client_name = "VuzOror II";
   std::string connect_from;  // a port, or a client's first MIDI output, that feeds midi_in
   std::string connect_to;    // a port, or a client's first MIDI input, that midi_out feeds
+  // A port or client named for both directions (--midi jack:NAME): connected each way it
+  // allows; an error only when it allows neither.
+  std::string connect_both;
 };
 
 class JackLink : public pc::MidiLink {

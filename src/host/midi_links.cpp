@@ -44,15 +44,16 @@ std::unique_ptr<pc::MidiLink> OpenOne(Kind kind, const std::string& from, const 
                                       LinkDirection direction, bool automatic, std::string& error) {
   switch (kind) {
     case Kind::kAlsa: {
+      // One name for both directions connects each way the port allows.
       AlsaLinkOptions options;
-      options.connect_from = from;
-      options.connect_to = to;
+      (from == to ? options.connect_both : options.connect_from) = from;
+      if (from != to) options.connect_to = to;
       return OpenAlsaSeqLink(options, error);
     }
     case Kind::kJack: {
       JackLinkOptions options;
-      options.connect_from = from;
-      options.connect_to = to;
+      (from == to ? options.connect_both : options.connect_from) = from;
+      if (from != to) options.connect_to = to;
       return JackLink::Open(options, error);
     }
     case Kind::kRaw:

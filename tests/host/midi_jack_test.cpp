@@ -50,16 +50,39 @@ TEST_F(JackLinkTest, NamedPortsThatDoNotExistFailClearly) {
     JackLinkOptions options;
     const char* error;
   } cases[] = {
-      {{"VuzOror II", "nobody:out", ""}, "JACK has no MIDI source named nobody:out"},
-      {{"VuzOror II", "", "nobody"}, "JACK has no MIDI destination named nobody"},
+      {{"VuzOror II", "nobody:out", "", ""}, "JACK has no MIDI source named nobody:out"},
+      {{"VuzOror II", "", "nobody", ""}, "JACK has no MIDI destination named nobody"},
       // An audio port is no MIDI destination.
-      {{"VuzOror II", "", "system:playback_1"},
+      {{"VuzOror II", "", "system:playback_1", ""},
        "JACK has no MIDI destination named system:playback_1"},
+      {{"VuzOror II", "", "", "nobody"}, "JACK has no MIDI port named nobody"},
+      {{"VuzOror II", "", "", "system:capture_1"}, "JACK has no MIDI port named system:capture_1"},
   };
   for (const auto& c : cases) {
     std::string error;
     EXPECT_FALSE(JackLink::Open(c.options, error));
     EXPECT_EQ(error, c.error);
+  }
+}
+
+TEST_F(JackLinkTest, OneNameForBothWaysConnectsWhereItFits) {
+  test::JackPeer peer(1024);
+  ASSERT_TRUE(peer.ok());
+  struct Case {
+    const char* name;
+    const char* description;
+  } cases[] = {
+      {"peer", "JACK VuzOror II from peer:out to peer:in"},
+      {"peer:in", "JACK VuzOror II to peer:in"},
+      {"peer:out", "JACK VuzOror II from peer:out"},
+  };
+  for (const auto& c : cases) {
+    JackLinkOptions options;
+    options.connect_both = c.name;
+    std::string error;
+    auto link = JackLink::Open(options, error);
+    ASSERT_TRUE(link) << error;
+    EXPECT_EQ(link->Describe(), c.description);
   }
 }
 
@@ -84,7 +107,7 @@ TEST_F(JackLinkTest, MegabyteSysExCrossesBothWays) {
   test::JackPeer peer(peer_expects.size() + 4096);
   ASSERT_TRUE(peer.ok());
   std::string error;
-  auto link = JackLink::Open({"VuzOror II", "peer:out", "peer:in"}, error);
+  auto link = JackLink::Open({"VuzOror II", "peer:out", "peer:in", ""}, error);
   ASSERT_TRUE(link) << error;
   EXPECT_EQ(link->Describe(), "JACK VuzOror II from peer:out to peer:in");
 
@@ -121,7 +144,7 @@ TEST_F(JackLinkTest, ServerStoppedMidRunLeavesTheLinkHarmless) {
   test::JackPeer peer(1 << 16);
   ASSERT_TRUE(peer.ok());
   std::string error;
-  auto link = JackLink::Open({"VuzOror II", "peer:out", "peer:in"}, error);
+  auto link = JackLink::Open({"VuzOror II", "peer:out", "peer:in", ""}, error);
   ASSERT_TRUE(link) << error;
   const Bytes sysex = SysEx(100000, 3);
   for (uint8_t b : sysex) link->Send(b);

@@ -192,6 +192,22 @@ TEST_F(MidiLinksWithJack, AutoFindsTheServerAndTheListShowsOurPorts) {
       << text;
 }
 
+TEST_F(MidiLinksWithJack, OneClientNamedForBothWays) {
+  std::string error;
+  JackLinkOptions synth_options;
+  synth_options.client_name = "synth";
+  auto synth = JackLink::Open(synth_options, error);
+  ASSERT_TRUE(synth) << error;
+  auto link = OpenMidiLink(Links("jack:synth", "jack:synth"), error);
+  ASSERT_TRUE(link) << error;
+  EXPECT_EQ(link->Describe(), "JACK VuzOror II from synth:midi_out to synth:midi_in");
+  link->Send(0xC1);
+  link->Send(0x10);
+  EXPECT_EQ(ReceiveAll(*synth, 2), (Bytes{0xC1, 0x10}));
+  synth->Send(0xFA);
+  EXPECT_EQ(ReceiveAll(*link, 1), (Bytes{0xFA}));
+}
+
 TEST_F(MidiLinksWithJack, InFromJackOutToAFile) {
   test::TempDir dir;
   const std::string out_path = (dir.path() / "out.bin").string();
