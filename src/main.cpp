@@ -47,7 +47,10 @@ int RunOnTerminal(const host::HostSettings& settings, std::unique_ptr<pc::Printe
 
   pc::Machine machine(pc::World{&presenter, &input, &clock, &audio});
   presenter.FollowTerminal(machine.video);  // the terminal's size decides the adapter class
-  machine.mouse.SetPresent(true);           // SGR mouse reports stand in for the driver
+  // SGR mouse reports stand in for the mouse driver, loaded and reset as at boot: pointer
+  // hidden and centred, the whole screen its range.
+  machine.mouse.SetPresent(true);
+  machine.mouse.Reset(machine.video.rows(), machine.video.columns());
   machine.lpt.Connect(printer.get());
 
   // Drives: C: and the start-up folder by default, then the --drive mounts (already tried
@@ -77,9 +80,10 @@ int RunOnTerminal(const host::HostSettings& settings, std::unique_ptr<pc::Printe
     }
   }
 
+  // The terminal is given back last, when everything above has been taken down (the sound
+  // device is closed while stderr still goes to the log).
   const int code = shell::RunProgram(machine, &notes);
   stop_note = notes.stop;
-  terminal.Restore();
   return code;
 }
 

@@ -66,8 +66,9 @@ void AudioOutput::Run() {
     want.samples = 512;
     SDL_AudioSpec have{};
     device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (device == 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
+  // SDL_Quit also frees the hints; nothing else in the program uses SDL.
+  if (device == 0) SDL_Quit();
   {
     std::lock_guard lock(mutex_);
     settled_ = true;
@@ -99,7 +100,7 @@ void AudioOutput::Run() {
   lock.unlock();
   playing_ = false;
   SDL_CloseAudioDevice(device);
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  SDL_Quit();
 }
 
 }  // namespace vz::host

@@ -16,27 +16,36 @@ namespace {
 constexpr int kDeadlineMs = 20'000;  // generous: a loaded machine may start slowly
 const std::string kBinary = VZ_BINARY_DIR "/mox_ime";
 
-// Runs the binary with a private folder for its stderr log and no MIDI or sound settings
-// from the environment of whoever runs the tests.
+// The home folder the binary runs in (drive C:), holding a MOX_IME.CFG whose address does
+// not parse: start-up then ends with exit code 0 right after the splash.
+struct Home {
+  Home() { dir.Write("MOX_IME.CFG", "XYZ\r\n2\r\n"); }
+  TempDir dir;
+};
+
+// Runs the binary from its home folder, with a private folder for its stderr log and no
+// MIDI or sound settings from the environment of whoever runs the tests.
 class Binary {
  public:
   Binary(const std::vector<std::string>& args, int rows)
       : runner_(kBinary, args, rows, 80,
                 {{"TERM", "xterm-256color"},
                  {"XDG_STATE_HOME", state_.path().string()},
-                 {"HOME", home_.path().string()},
+                 {"HOME", home_.dir.path().string()},
                  {"MOX_IME_MIDI", ""},
                  {"MOX_IME_MIDI_IN", ""},
                  {"MOX_IME_MIDI_OUT", ""},
                  {"MOX_IME_PRINTER", ""},
                  {"MOX_IME_NO_SOUND", ""},
-                 {"NO_COLOR", ""}}) {}
+                 {"NO_COLOR", ""}},
+                home_.dir.path().string()) {}
 
   PtyRunner& operator*() { return runner_; }
   PtyRunner* operator->() { return &runner_; }
 
  private:
-  TempDir state_, home_;
+  TempDir state_;
+  Home home_;
   PtyRunner runner_;
 };
 

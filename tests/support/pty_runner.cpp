@@ -30,7 +30,8 @@ int MsLeft(Clock::time_point deadline) {
 }  // namespace
 
 PtyRunner::PtyRunner(const std::string& program, const std::vector<std::string>& args, int rows,
-                     int columns, const std::map<std::string, std::string>& env)
+                     int columns, const std::map<std::string, std::string>& env,
+                     const std::string& cwd)
     : screen_(rows, columns) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows);
@@ -75,6 +76,7 @@ PtyRunner::PtyRunner(const std::string& program, const std::vector<std::string>&
     dup2(slave_, 0);
     dup2(slave_, 1);
     dup2(slave_, 2);
+    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
     execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }

@@ -18,10 +18,11 @@ namespace vz::test {
 
 class PtyRunner {
  public:
-  // Starts program with args on a fresh pty of rows x columns. env entries are added to
-  // (or replace) this process's environment; an empty value removes the variable.
+  // Starts program with args on a fresh pty of rows x columns, in the folder cwd (empty:
+  // this process's). env entries are added to (or replace) this process's environment; an
+  // empty value removes the variable.
   PtyRunner(const std::string& program, const std::vector<std::string>& args, int rows, int columns,
-            const std::map<std::string, std::string>& env = {});
+            const std::map<std::string, std::string>& env = {}, const std::string& cwd = "");
   // Kills the program (by its pid) if it still runs.
   ~PtyRunner();
   PtyRunner(const PtyRunner&) = delete;
