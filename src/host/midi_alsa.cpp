@@ -206,6 +206,9 @@ std::unique_ptr<pc::MidiLink> OpenAlsaSeqLink(const AlsaLinkOptions& options, st
     return nullptr;
   };
   snd_seq_set_client_name(seq, options.client_name.c_str());
+  // A larger input pool lets a fast sender's burst wait in the kernel until the input thread
+  // takes it (the sequencer drops what overruns the pool). Refused, the default stays.
+  snd_seq_set_client_pool_input(seq, 1000);
   const int in_port = snd_seq_create_simple_port(
       seq, "midi_in", SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE,
       SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);

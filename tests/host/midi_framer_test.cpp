@@ -278,6 +278,50 @@ TEST(MidiFramer, RunningStatusSurvivesARefusal) {
             Hex(std::vector<Bytes>{{0x90, 0x3C, 0x40}, {0x90, 0x3D, 0x41}}));
 }
 
+TEST(MidiFramer, AnyByteStreamFramesIntoWellFormedMessages) {
+  // Random bytes, weighted towards status bytes, through ports of several sizes: every byte
+  // is consumed in the end, and every message is one a MIDI receiver can take.
+  uint32_t seed = 1;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
+  for (size_t budget : {30u, 200u, 5000u}) {
+    Bytes stream;
+    for (int i = 0; i < 50000; ++i) {
+      const uint32_t r = next();
+      stream.push_back(static_cast<uint8_t>(r % 4 == 0 ? 0x80 | (r >> 4) : (r >> 4) & 0x7F));
+    }
+    MidiFramer framer(64);
+    const auto periods = RunPeriods(framer, stream, budget, 100000);
+    ASSERT_LT(periods.size(), 100000u) << "the stream never drained, budget " << budget;
+    bool in_sysex = false;
+    for (const auto& m : AllMessages(periods)) {
+      ASSERT_FALSE(m.empty());
+      ASSERT_LE(m.size(), 64u);
+      const uint8_t first = m.front();
+      if (first >= 0xF8) {
+        EXPECT_EQ(m.size(), 1u) << Hex(m);
+        continue;
+      }
+      if (first == 0xF0 || (first < 0x80 && in_sysex)) {
+        for (size_t i = 1; i + 1 < m.size(); ++i) ASSERT_LT(m[i], 0x80) << Hex(m);
+        in_sysex = m.back() != 0xF7;
+        continue;
+      }
+      in_sysex = false;
+      ASSERT_GE(first, 0x80) << "a message without a status: " << Hex(m);
+      size_t length = 3;
+      if ((first & 0xF0) == 0xC0 || (first & 0xF0) == 0xD0 || first == 0xF1 || first == 0xF3)
+        length = 2;
+      if (first == 0xF6 || first == 0xF4 || first == 0xF5) length = 1;
+      ASSERT_NE(first, 0xF7) << Hex(m);
+      EXPECT_EQ(m.size(), length) << Hex(m);
+      for (size_t i = 1; i < m.size(); ++i) ASSERT_LT(m[i], 0x80) << Hex(m);
+    }
+  }
+}
+
 TEST(MidiFramer, PieceLimitOnlyShrinks) {
   MidiFramer framer(4096);
   framer.LimitPiece(100000);
