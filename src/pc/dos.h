@@ -152,9 +152,11 @@ class Dos {
 
   // --- Mount table. A letter without a mount is not a valid drive.
   // Fails with kPathNotFound when the folder does not exist, kInvalidDrive for a bad letter.
-  // label: the synthesized volume label; empty derives it from the folder's name.
+  // label: the synthesized volume label (cut to 11 characters, upper case); without one it is
+  // derived from the folder's name; an empty label gives a drive without one.
   DosError Mount(char letter, const std::filesystem::path& folder,
-                 DriveMedia media = DriveMedia::kFixed, std::string label = "");
+                 DriveMedia media = DriveMedia::kFixed,
+                 std::optional<std::string> label = std::nullopt);
   void Unmount(char letter);
   bool DriveValid(char letter) const;
   std::optional<std::filesystem::path> MountFolder(char letter) const;

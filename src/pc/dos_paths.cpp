@@ -153,7 +153,8 @@ std::string LabelFromFolder(const fs::path& root) {
 
 }  // namespace
 
-DosError Dos::Mount(char letter, const fs::path& folder, DriveMedia media, std::string label) {
+DosError Dos::Mount(char letter, const fs::path& folder, DriveMedia media,
+                    std::optional<std::string> label) {
   letter = UpperAscii(letter);
   if (letter < 'A' || letter > 'Z') return DosError::kInvalidDrive;
   std::error_code ec;
@@ -162,7 +163,7 @@ DosError Dos::Mount(char letter, const fs::path& folder, DriveMedia media, std::
   drive.root = fs::canonical(folder, ec);
   if (ec) return DosError::kPathNotFound;
   drive.media = media;
-  drive.label = label.empty() ? LabelFromFolder(drive.root) : UpperAscii(label.substr(0, 11));
+  drive.label = label ? UpperAscii(label->substr(0, 11)) : LabelFromFolder(drive.root);
   drives_[letter] = std::move(drive);
   return DosError::kNone;
 }

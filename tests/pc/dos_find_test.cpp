@@ -161,12 +161,15 @@ TEST_F(DosFind, LinksLeadingOutOfTheDriveAreNotListed) {
 TEST_F(DosFind, VolumeLabelIsThereForEveryDrive) {
   tmp_.Write("Music Box/x", "");
   ASSERT_EQ(dos_.Mount('D', tmp_.path() / "Music Box"), DosError::kNone);
+  ASSERT_EQ(dos_.Mount('E', tmp_.path() / "Music Box", DriveMedia::kFloppy720, ""),
+            DosError::kNone);
   struct Case {
     char drive;
     DosError error;
     const char* label;
   } cases[] = {{'C', DosError::kNone, "FINDTESTDSK"},
                {'D', DosError::kNone, "MUSIC BOX"},
+               {'E', DosError::kFileNotFound, ""},
                {'Q', DosError::kInvalidDrive, ""}};
   for (const auto& c : cases) {
     std::string label;
@@ -179,6 +182,7 @@ TEST_F(DosFind, VolumeLabelIsThereForEveryDrive) {
   ASSERT_EQ(dos_.FindFirst("D:\\*.*", dos_attr::kVolumeLabel, search), DosError::kNone);
   EXPECT_EQ(search.found.name, "MUSIC BO.X");
   EXPECT_EQ(search.found.attr, dos_attr::kVolumeLabel);
+  EXPECT_EQ(dos_.FindFirst("E:\\*.*", dos_attr::kVolumeLabel, search), DosError::kNoMoreFiles);
 }
 
 }  // namespace
