@@ -11,6 +11,7 @@
 
 #include "console/standard_colors.h"
 #include "pc/keys.h"
+#include "shell/main_menu_tree.h"
 #include "support/headless.h"
 
 namespace vz::toolkit {
@@ -20,70 +21,9 @@ namespace keys = pc::keys;
 namespace st = component_status;
 using console::StandardColors;
 
-std::vector<MenuItem> Picks(const char* third, int tree, int quick, int enter) {
-  return {{"Tree & Pick", 1, 1, tree}, {"Quick Pick", 2, 1, quick}, {third, 3, 1, enter}};
-}
-
-MenuItem Sub(const char* text, int position, int letter, int key, Rect window, FrameStyle frame,
-             std::vector<MenuItem> items, int delay_ms = 0) {
-  return MenuItem(text, position, letter, key, window, frame, std::move(items), delay_ms);
-}
-
-// The program's main menu tree.
+// The program's main menu tree, as the shell builds it.
 MenuBar MainTree() {
-  using frames::kStyleA;
-  using frames::kStyleB;
-  using frames::kStyleC;
-  MenuBar bar;
-  bar.window = {2, 3, 79, 3};
-  bar.frame = kStyleA;
-  bar.header = " VuzOror II ";
-  bar.items = {
-      Sub(" OS Options ", 2, 2, 1, {3, 5, 19, 16}, kStyleB,
-          {Sub("View File", 1, 1, 22, {17, 6, 33, 8}, kStyleC,
-               Picks("Enter Path/File", 21, 12, 20)),
-           Sub("Text Editor", 2, 1, 29, {16, 7, 32, 9}, kStyleC,
-               Picks("Enter Path/File", 28, 13, 27), 3),
-           {"Log on Drive", 3, 1, 25},
-           {"New File", 4, 1, 44},
-           {"Make Directory", 5, 1, 51},
-           Sub("Copy File", 6, 1, 14, {16, 10, 32, 12}, kStyleC,
-               Picks("Enter Path/Name", 16, 23, 35)),
-           Sub("Delete File", 7, 1, 15, {17, 11, 33, 13}, kStyleC,
-               Picks("Enter Path/Name", 36, 37, 38)),
-           Sub("Rename File", 8, 1, 63, {17, 11, 33, 13}, kStyleC,
-               Picks("Enter Path/Name", 60, 61, 62)),
-           {"Screen Size", 9, 1, 55},
-           {"Os Shell", 10, 1, 24},
-           {"Information", 11, 1, 17},
-           {"Quit VuzOror II", 12, 1, 26}}),
-      Sub(" Print ", 14, 2, 2, {15, 5, 32, 9}, kStyleA,
-          {Sub("File to print", 1, 1, 31, {32, 6, 48, 8}, kStyleC,
-               Picks("Enter Path/File", 41, 42, 43)),
-           {"Heading ", 2, 1, 30},
-           {"Set Font (Epson)", 3, 1, 32},
-           {"Reset Printer", 4, 1, 33},
-           Sub("Adjust Printer", 5, 1, 34, {24, 11, 33, 12}, kStyleA,
-               {{"Linefeed", 1, 1, 9}, {"Formfeed", 2, 1, 11}})}),
-      {" Prog Change ", 21, 7, 5},
-      Sub(" SysEx ", 34, 2, 6, {35, 5, 49, 6}, kStyleA,
-          {{"SysEx & Catch", 1, 1, 57}, {"SysEx Only", 2, 1, 58}}),
-      Sub(" BulkDump ", 41, 2, 3, {42, 5, 57, 7}, kStyleA,
-          {Sub("Send Bulk Data", 1, 1, 40, {46, 7, 62, 9}, kStyleC,
-               Picks("Enter Path/File", 52, 53, 54)),
-           {"Byte Delay", 2, 1, 18},
-           {"F7 Delay", 3, 1, 19}}),
-      {" Read/Save ", 52, 2, 7},
-      Sub(" Midi Options ", 64, 2, 4, {58, 5, 78, 9}, kStyleB,
-          {Sub("Compare File (.HEX)", 1, 1, 8, {59, 7, 75, 9}, kStyleC,
-               Picks("Enter Path/File", 48, 49, 50)),
-           {"Midi Interpreter", 2, 1, 39},
-           Sub("VuzOrorScan ", 3, 1, 10, {59, 9, 75, 11}, kStyleC,
-               Picks("Enter Path/File", 45, 46, 47)),
-           {"MoxHexBin Chart", 4, 4, 59},
-           {"MoxScanEdit", 5, 4, 64}}),
-  };
-  return bar;
+  return shell::MainMenuTree();
 }
 
 // A pattern under the menu, so that restoring and the shadow can be seen.
