@@ -132,8 +132,8 @@ TEST_F(SystemPanelTest, WithoutHostFiguresNoEmsNoCoprocessor) {
 TEST_F(SystemPanelTest, LoggedDriveDecidesLabelAndSizes) {
   ASSERT_EQ(h.machine.dos.Mount('A', Folder("floppy"), pc::DriveMedia::kFloppy1440, "MUSICBOX123"),
             pc::DosError::kNone);
-  // A folder named with a blank only gives a drive without a label.
-  ASSERT_EQ(h.machine.dos.Mount('B', Folder(" "), pc::DriveMedia::kFloppy720), pc::DosError::kNone);
+  ASSERT_EQ(h.machine.dos.Mount('B', Folder("b"), pc::DriveMedia::kFloppy720, ""),
+            pc::DosError::kNone);  // a diskette without a label
   ASSERT_EQ(h.machine.dos.Mount('D', Folder("huge"), pc::DriveMedia::kFixed, "BIG"),
             pc::DosError::kNone);
   const struct {
@@ -195,7 +195,7 @@ TEST(SystemPanelLinesTest, FiguresTheMachineRarelyGives) {
 TEST_F(SystemPanelTest, VolumeLabelLookup) {
   ASSERT_EQ(h.machine.dos.Mount('A', Folder("a"), pc::DriveMedia::kFloppy1440, "MUSICBOX123"),
             pc::DosError::kNone);
-  ASSERT_EQ(h.machine.dos.Mount('B', Folder(" ")), pc::DosError::kNone);
+  ASSERT_EQ(h.machine.dos.Mount('B', Folder("b"), pc::DriveMedia::kFixed, ""), pc::DosError::kNone);
   const struct {
     char drive;
     std::optional<std::string> label;
