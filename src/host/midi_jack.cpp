@@ -7,7 +7,9 @@
 #include <jack/ringbuffer.h>
 
 #include <atomic>
+#include <chrono>
 #include <deque>
+#include <thread>
 #include <vector>
 
 #include "host/midi_chatter.h"
@@ -33,6 +35,20 @@ class PortSink : public MidiEventSink {
  private:
   void* buffer_;
 };
+
+// Joins the server. The JACK library now and then refuses a client while another server on
+// the machine starts or stops (they share one registry); such a refusal gets two more tries.
+// No server at all is final at once.
+jack_client_t* OpenClient(const char* name, jack_status_t& status) {
+  for (int attempt = 0;; ++attempt) {
+    status = {};
+    jack_client_t* client = jack_client_open(name, JackNoStartServer, &status);
+    if (client || (status & (JackServerFailed | JackNameNotUnique | JackVersionError)) ||
+        attempt == 2)
+      return client;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
 
 std::string StatusText(jack_status_t status) {
   if (status & JackServerFailed) return "no JACK server is running";
@@ -140,7 +156,7 @@ std::unique_ptr<JackLink> JackLink::Open(const JackLinkOptions& options, std::st
   TakeMidiLibraryMessage();
   auto s = std::make_unique<State>();
   jack_status_t status{};
-  s->client = jack_client_open(options.client_name.c_str(), JackNoStartServer, &status);
+  s->client = OpenClient(options.client_name.c_str(), status);
   if (!s->client) {
     error = StatusText(status);
     if (const std::string said = TakeMidiLibraryMessage();
@@ -277,7 +293,7 @@ uint64_t JackLink::LeftOutOutgoing() const {
 bool JackServerRunning() {
   QuietMidiLibraries();
   jack_status_t status{};
-  jack_client_t* client = jack_client_open("VuzOror II probe", JackNoStartServer, &status);
+  jack_client_t* client = OpenClient("VuzOror II probe", status);
   TakeMidiLibraryMessage();
   if (!client) return false;
   jack_client_close(client);
@@ -288,7 +304,7 @@ void ListJackMidiPorts(std::ostream& out) {
   QuietMidiLibraries();
   out << "JACK MIDI ports (jack:PORT):\n";
   jack_status_t status{};
-  jack_client_t* client = jack_client_open("VuzOror II list", JackNoStartServer, &status);
+  jack_client_t* client = OpenClient("VuzOror II list", status);
   TakeMidiLibraryMessage();
   if (!client) {
     out << "  (no JACK server is running)\n";

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 namespace vz::test {
@@ -18,8 +20,11 @@ using Bytes = std::vector<uint8_t>;
 class JackPeer {
  public:
   explicit JackPeer(size_t capacity, const char* name = "peer") : received_(capacity) {
-    jack_status_t status{};
-    client_ = jack_client_open(name, JackNoStartServer, &status);
+    // Like the link, a second try when JACK refuses while another test's server stops.
+    for (int attempt = 0; attempt < 3 && !client_; ++attempt) {
+      if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      client_ = jack_client_open(name, JackNoStartServer, &status_);
+    }
     if (!client_) return;
     in_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     out_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
@@ -34,6 +39,8 @@ class JackPeer {
     }
   }
   bool ok() const { return client_ && in_ && out_; }
+  // Why the client did not open (JACK's status bits).
+  unsigned status() const { return static_cast<unsigned>(status_); }
 
   // Starts sending; the stream must stay alive and unchanged meanwhile.
   void Send(const Bytes* stream) {
@@ -91,6 +98,7 @@ class JackPeer {
   }
 
   std::atomic<int> xruns_{0};
+  jack_status_t status_{};
   jack_client_t* client_ = nullptr;
   jack_port_t* in_ = nullptr;
   jack_port_t* out_ = nullptr;

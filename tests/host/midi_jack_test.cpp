@@ -67,7 +67,7 @@ TEST_F(JackLinkTest, NamedPortsThatDoNotExistFailClearly) {
 
 TEST_F(JackLinkTest, OneNameForBothWaysConnectsWhereItFits) {
   test::JackPeer peer(1024);
-  ASSERT_TRUE(peer.ok());
+  ASSERT_TRUE(peer.ok()) << "JACK status " << std::hex << peer.status();
   struct Case {
     const char* name;
     const char* description;
@@ -105,7 +105,7 @@ TEST_F(JackLinkTest, MegabyteSysExCrossesBothWays) {
   const Bytes from_peer = SysEx(1 << 20, 99);
 
   test::JackPeer peer(peer_expects.size() + 4096);
-  ASSERT_TRUE(peer.ok());
+  ASSERT_TRUE(peer.ok()) << "JACK status " << std::hex << peer.status();
   std::string error;
   auto link = JackLink::Open({"VuzOror II", "peer:out", "peer:in", ""}, error);
   ASSERT_TRUE(link) << error;
@@ -142,7 +142,7 @@ TEST_F(JackLinkTest, MegabyteSysExCrossesBothWays) {
 
 TEST_F(JackLinkTest, ServerStoppedMidRunLeavesTheLinkHarmless) {
   test::JackPeer peer(1 << 16);
-  ASSERT_TRUE(peer.ok());
+  ASSERT_TRUE(peer.ok()) << "JACK status " << std::hex << peer.status();
   std::string error;
   auto link = JackLink::Open({"VuzOror II", "peer:out", "peer:in", ""}, error);
   ASSERT_TRUE(link) << error;
