@@ -427,7 +427,7 @@ TEST_F(StartupTest, StartedFromDriveDItReadsAndSavesThere) {
 
 // --- The whole program until the main menu takes over, and the quit sequence.
 
-TEST_F(StartupTest, AKeyAfterStartUpQuitsWithTheCardClosedAndAPlainScreen) {
+TEST_F(StartupTest, QuittingAfterStartUpClosesTheCardAndLeavesAPlainScreen) {
   PlugCard();
   h.drive_c.Write("MOX_IME.CFG", "0330\r\n2\r\n");
   h.Key(pc::keys::kEnter, 10).Key(pc::keys::kEsc, 3000);
