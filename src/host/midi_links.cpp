@@ -132,6 +132,10 @@ std::unique_ptr<pc::MidiLink> OpenMidiLink(const HostSettings& settings, std::st
   return std::make_unique<SplitLink>(std::move(in_link), std::move(out_link));
 }
 
+bool IsNoneLink(const pc::MidiLink& link) {
+  return dynamic_cast<const NoneLink*>(&link);
+}
+
 void ListMidiPorts(std::ostream& out) {
   ListAlsaMidiPorts(out);
   ListJackMidiPorts(out);

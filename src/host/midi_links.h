@@ -25,6 +25,10 @@ bool ParseMidiLinkChoice(const std::string& text, MidiLinkChoice& choice, std::s
 // a named link cannot be opened.
 std::unique_ptr<pc::MidiLink> OpenMidiLink(const HostSettings& settings, std::string& error);
 
+// True when the link reaches nothing in either direction (none, or auto that found no MIDI
+// system), so the start-up can report the card as unusable.
+bool IsNoneLink(const pc::MidiLink& link);
+
 // The ports and devices the links can reach on this machine.
 void ListMidiPorts(std::ostream& out);
 

@@ -81,6 +81,7 @@ TEST(MidiLinks, LoopbackReturnsWhatWasSentInOrder) {
   auto link = OpenMidiLink(Links("loopback", "loopback"), error);
   ASSERT_TRUE(link) << error;
   EXPECT_EQ(link->Describe(), "loopback");
+  EXPECT_FALSE(IsNoneLink(*link));
   for (int i = 0; i < 1000; ++i) link->Send(static_cast<uint8_t>(i));
   uint8_t buf[300];
   Bytes got;
@@ -95,6 +96,7 @@ TEST(MidiLinks, NoneSendsNowhereAndReceivesNothing) {
   auto link = OpenMidiLink(Links("none", "none"), error);
   ASSERT_TRUE(link) << error;
   EXPECT_EQ(link->Describe(), "none");
+  EXPECT_TRUE(IsNoneLink(*link));
   link->Send(0x90);
   uint8_t byte;
   EXPECT_EQ(link->Receive(&byte, 1), 0u);
@@ -119,6 +121,7 @@ TEST(MidiLinks, InputAndOutputFromDifferentLinks) {
   auto half = OpenMidiLink(Links("none", "loopback"), error);
   ASSERT_TRUE(half) << error;
   EXPECT_EQ(half->Describe(), "in: none, out: loopback");
+  EXPECT_FALSE(IsNoneLink(*half));
   half->Send(0xF8);
   uint8_t byte;
   EXPECT_EQ(half->Receive(&byte, 1), 0u);
@@ -159,6 +162,7 @@ TEST(MidiLinks, AutoWithNothingToFindIsNone) {
   auto link = OpenMidiLink(Links("auto", "auto"), error);
   ASSERT_TRUE(link) << error;
   EXPECT_EQ(link->Describe(), "none (no MIDI system found)");
+  EXPECT_TRUE(IsNoneLink(*link));
   std::ostringstream listing;
   ListMidiPorts(listing);
   EXPECT_NE(listing.str().find("(no ALSA sequencer on this machine)"), std::string::npos)
