@@ -285,6 +285,13 @@ std::unique_ptr<pc::MidiLink> OpenFile(const std::string& path, LinkDirection di
     error = "cannot open " + path + ": " + std::strerror(ENOENT);
     return nullptr;
   }
+  if (exists && S_ISFIFO(st.st_mode) && direction == LinkDirection::kBoth) {
+    // Both ways through one FIFO, the program would read back its own bytes.
+    error = path +
+            " is a FIFO, which carries MIDI one way only: give it to --midi-in or "
+            "--midi-out";
+    return nullptr;
+  }
   const bool regular = !exists || S_ISREG(st.st_mode);
   int flags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   if (regular) {

@@ -194,6 +194,8 @@ TEST(RawLink, OpenFailuresSayWhy) {
   const std::string folder = dir.path().string();
   const std::string plain = (dir.path() / "plain").string();
   dir.Write("plain", "x");
+  const std::string fifo = (dir.path() / "fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   struct Case {
     std::string device;
     LinkDirection direction;
@@ -206,6 +208,7 @@ TEST(RawLink, OpenFailuresSayWhy) {
        "cannot open /nonexistent/dir/midi: No such file or directory"},
       {folder, LinkDirection::kBoth, folder + " is a folder"},
       {plain, LinkDirection::kBoth, plain + " is a plain file, which carries MIDI one way only"},
+      {fifo, LinkDirection::kBoth, fifo + " is a FIFO, which carries MIDI one way only"},
       {"hw:99,0", LinkDirection::kBoth, "cannot open ALSA raw MIDI device hw:99,0: "},
   };
   for (const auto& c : cases) {
