@@ -48,11 +48,13 @@ std::vector<PanelLine> SystemPanelLines(const SystemFigures& figures, int rows);
 // in text colour 0Eh with the cursor hidden; "FILE: " + CurrentFile on the last row.
 void DrawSystemPanel(toolkit::Screen& screen, const AppSettings& settings);
 
-// The volume label of drive (a letter) without its dot; nullopt when the drive has none.
+// The volume label of drive (a letter) without its dot; nullopt when the search answers file
+// not found or no more files. Any other DOS error counts as found, with an empty label.
 std::optional<std::string> VolumeLabel(pc::Dos& dos, char drive);
 
-// Switches a colour EGA or VGA between 25 rows and the 8x8 font (43 or 50 rows); below an EGA
-// the mode stays. Either way the screen is cleared and the mouse pointer shown afterwards.
+// Switches an EGA or VGA between 25 rows and the 8x8 font (43 or 50 rows) and ranges the mouse
+// over the new screen; below an EGA the mode stays. Either way the screen is cleared (07h) and
+// the mouse pointer shown afterwards.
 void ToggleScreenSize(toolkit::Screen& screen);
 
 }  // namespace vz::shell
