@@ -89,6 +89,9 @@ std::unique_ptr<toolkit::PullDownMenu> StartMainMenu(console::Console& console,
   }
   for (const HotKey& hot : kHotKeys) menu->commands().AddUserCommand(hot.key);
   menu->SetHelpRoutine([&console] { ShowHexChartOverScreen(console); });
+  // Keys that mean nothing in the menu: the short error beep, no message.
+  menu->SetErrorRoutine(
+      [&console](int, std::string_view) { toolkit::ErrorBeep(console.machine()); });
   if (console.machine().mouse.present()) {
     // The note pointer, shown, and mouse input for the menu.
     console::SetUpMouse(console);

@@ -418,6 +418,28 @@ TEST_F(MainMenuTest, ANameThatIsNotThereBeepsAndPicksFromTheLoggedDrive) {
   }
 }
 
+TEST_F(MainMenuTest, PrintingANamedFilePrintsItOrFallsBackWhenItIsNotThere) {
+  h.drive_c.Write("NOTES.TXT", "HELLO PRINTER\r\n");
+  struct Case {
+    std::string typed;
+    bool printed;
+    int beeps;
+  } cases[] = {{"C:\\NOTES.TXT", true, 0}, {"C:\\NOPE.TXT", false, 6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    printer.bytes.clear();
+    MenuContext context{console, driver, settings, out};
+    const int beeps_before = h.tones.CountOn(kBeepHz);
+    Type(c.typed);
+    Press(keys::kEnter);
+    EXPECT_EQ(RunMenuCommand(context, item_keys::kPrintEnter), MenuOutcome::kStay);
+    EXPECT_EQ(printer.bytes.find("HELLO PRINTER") != std::string::npos, c.printed);
+    EXPECT_EQ(h.tones.CountOn(kBeepHz) - beeps_before, c.beeps);
+    EXPECT_EQ(settings.PrintFile, c.typed);
+    EXPECT_EQ(settings.CurrentFile, c.typed);
+  }
+}
+
 TEST_F(MainMenuTest, PrinterCommandsSendTheirByteThenABell) {
   struct Case {
     const char* letters;
