@@ -43,6 +43,14 @@ class MainMenuTest : public ::testing::Test {
   void Press(const std::vector<uint16_t>& keys) {
     for (uint16_t k : keys) Press(k);
   }
+  // A left click at (row, col), 10 ms after the last step.
+  void Click(int row, int col) {
+    next_ms_ += 10;
+    const uint64_t at = h.clock.NowUs() + next_ms_ * 1000;
+    h.input.Add({test::ScriptStep::Kind::kMove, 0, row - 1, col - 1, 0, at});
+    h.input.Add({test::ScriptStep::Kind::kButtons, 0, 0, 0, pc::buttons::kLeft, at});
+    h.input.Add({test::ScriptStep::Kind::kButtons, 0, 0, 0, 0, at + 1000});
+  }
   void Type(const std::string& text) {
     for (char c : text) Press(keys::ForChar(c));
   }
@@ -206,6 +214,13 @@ INSTANTIATE_TEST_SUITE_P(
                              5,
                              " View File:"}),
     [](const ::testing::TestParamInfo<Choice>& info) { return std::string(info.param.name); });
+
+TEST_F(MainMenuTest, TheMouseOpensASubmenuAndChoosesAnItem) {
+  Click(3, 17);  // " Print " on the bar
+  Click(6, 17);  // "Heading " in its submenu
+  RunUntilScriptEnds();
+  EXPECT_TRUE(RowHas(12, " Header: ")) << h.Screen();
+}
 
 // --- Hot keys, also while a submenu is open.
 
