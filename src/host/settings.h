@@ -20,11 +20,11 @@ struct HostSettings {
   // "loopback" or "none". --midi sets both directions; --midi-in and --midi-out one each.
   std::string midi_in = "auto";
   std::string midi_out = "auto";
-  bool list_midi = false;          // --list-midi: print the ports that can be seen and exit
-  uint16_t card_address = 0x330;   // --card-address HEX: where the card's jumpers put it
-  int card_irq = 2;                // --card-irq N
-  std::string printer;             // --printer TARGET: file:PATH, device:PATH, queue:NAME, none
-  bool sound = true;               // --no-sound
+  bool list_midi = false;         // --list-midi: print the ports that can be seen and exit
+  uint16_t card_address = 0x330;  // --card-address HEX: where the card's jumpers put it
+  int card_irq = 2;               // --card-irq N
+  std::string printer;            // --printer TARGET: file:PATH, device:PATH, queue:NAME, none
+  bool sound = true;              // --no-sound
   bool help = false;
   bool version = false;
 };

@@ -11,7 +11,9 @@ TEST(Video, TallModeDependsOnAdapter) {
     Adapter adapter;
     bool accepted;
     int rows;
-  } cases[] = {{Adapter::kVga, true, 50}, {Adapter::kEga, true, 43}, {Adapter::kCga, false, 25},
+  } cases[] = {{Adapter::kVga, true, 50},
+               {Adapter::kEga, true, 43},
+               {Adapter::kCga, false, 25},
                {Adapter::kMono, false, 25}};
   for (const auto& c : cases) {
     Video video(c.adapter);
