@@ -23,6 +23,7 @@ struct StartupStop {
 // "D:\MOX_IME.CFG" for drive D.
 std::string ConfigFileName(char drive);
 
+// Blanks are spaces; a tab counts as any other character.
 // The address: trailing blanks are removed, then only hexadecimal digits (either case) may
 // remain, at least one, not even a leading blank. The value must fit 16 bits: leading zeros
 // are fine ("00330"), a larger value ("12345") is refused like any other text that does not

@@ -144,6 +144,9 @@ TEST_P(CardCases, OpenOrShowTheFailureLines) {
   } else {
     setenv("JACK_DEFAULT_SERVER", "vz_test_no_such_server", 1);
   }
+  struct Unset {
+    ~Unset() { unsetenv("JACK_DEFAULT_SERVER"); }
+  } unset_after;
   TempDir drive_c;
   drive_c.Write("MOX_IME.CFG", "0330\r\n2\r\n");
   StartupRun run(drive_c, c.args);
@@ -164,7 +167,6 @@ TEST_P(CardCases, OpenOrShowTheFailureLines) {
   if (!c.note.empty()) {
     EXPECT_NE(out.find(c.note), std::string::npos) << out;
   }
-  unsetenv("JACK_DEFAULT_SERVER");
 }
 
 const CardCase kCardCases[] = {
