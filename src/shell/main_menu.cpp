@@ -39,6 +39,18 @@ void RunShellSequence(console::Console& console, midi::MidiDriver& driver, AppSe
   if (screen.Font8x8()) screen.SetFont8x8(false);
   const int result =
       RunDosShell(console, "/C " + std::string(1, settings.LoggedDrive) + ":\\command.com");
+  ReportShellResult(console, result);
+  screen.FullWindow();
+  screen.HideCursor();
+  mouse.Show();
+  screen.ClearScreen();
+  if (mouse.present()) mouse.Reset(screen.Rows(), screen.Cols());
+}
+
+}  // namespace
+
+void ReportShellResult(console::Console& console, int result) {
+  auto& screen = console.screen();
   if (result == -1) {
     screen.WriteLine("InSufficient Memory to store free list");
   } else if (result == -5) {
@@ -48,14 +60,7 @@ void RunShellSequence(console::Console& console, midi::MidiDriver& driver, AppSe
     screen.WriteLine("press any key...");
     console.input().ReadKey();
   }
-  screen.FullWindow();
-  screen.HideCursor();
-  mouse.Show();
-  screen.ClearScreen();
-  if (mouse.present()) mouse.Reset(screen.Rows(), screen.Cols());
 }
-
-}  // namespace
 
 void ShowHexChartOverScreen(console::Console& console) {
   auto& screen = console.screen();

@@ -27,6 +27,11 @@ std::unique_ptr<toolkit::PullDownMenu> StartMainMenu(console::Console& console,
 // exactly afterwards; nothing happens when the screen cannot be saved.
 void ShowHexChartOverScreen(console::Console& console);
 
+// What the DOS shell's result tells the user, as lines of plain output: nothing for 0, a line
+// for -1 (the free list could not be stored) and -5 (no EMS and no swap file), otherwise
+// "DOS error N" and "press any key..." followed by a wait for a key.
+void ReportShellResult(console::Console& console, int result);
+
 // The menu from menu start to the end of the program; returns the exit code: 0 after the
 // quit sequence (Quit, or Esc on the bar) or when the font list could not be created, 1 when
 // the menu could not be built. stop_note, when given, receives why the program stopped

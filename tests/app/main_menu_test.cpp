@@ -266,6 +266,33 @@ TEST_F(MainMenuTest, F9WithASubmenuOpenClosesTheCardAndRebuildsTheMenuOnTwentyFi
   EXPECT_TRUE(h.machine.mouse.visible());
 }
 
+TEST_F(MainMenuTest, TheShellsResultIsReportedAndAnErrorWaitsForAKey) {
+  struct Case {
+    int result;
+    std::vector<std::string> lines;
+    bool waits;
+  } cases[] = {
+      {0, {}, false},
+      {-1, {"InSufficient Memory to store free list"}, false},
+      {-5, {"Unable to allocate EMS or Swap to disk"}, false},
+      {8, {"DOS error 8", "press any key..."}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.result);
+    test::Headless fresh;
+    console::Console con(fresh.machine);
+    con.screen().ClearScreen();
+    fresh.Key(keys::kEsc, 10);
+    ReportShellResult(con, c.result);
+    EXPECT_EQ(fresh.input.Exhausted(), c.waits);
+    for (size_t i = 0; i < c.lines.size(); ++i) {
+      EXPECT_EQ(fresh.Text(static_cast<int>(i) + 1, 1, static_cast<int>(c.lines[i].size())),
+                c.lines[i]);
+    }
+    EXPECT_EQ(fresh.Row(static_cast<int>(c.lines.size()) + 1), std::string(80, ' '));
+  }
+}
+
 // --- The item the bar opens on after a command.
 
 TEST_F(MainMenuTest, AfterAnOrdinaryCommandTheMenuOpensOnTheItemLastUsed) {

@@ -13,6 +13,7 @@ namespace {
 
 struct PanelCase {
   const char* name;
+  pc::Adapter adapter;
   bool tall;
   bool midi;
   uint16_t address;
@@ -25,7 +26,7 @@ class MainScreenTest : public ::testing::TestWithParam<PanelCase> {};
 
 TEST_P(MainScreenTest, TitlePanelsAndFileLineStandAtTheirRows) {
   const PanelCase& c = GetParam();
-  test::Headless h;
+  test::Headless h(c.adapter);
   console::Console console(h.machine);
   if (c.tall) console.screen().SetFont8x8(true);
   AppSettings settings = AppSettings::StartValues('C');
@@ -38,7 +39,7 @@ TEST_P(MainScreenTest, TitlePanelsAndFileLineStandAtTheirRows) {
   h.machine.mouse.Show();
   DrawMainScreen(console, settings);
   const int r = h.machine.video.rows();
-  ASSERT_EQ(r, c.tall ? 50 : 25);
+  ASSERT_EQ(r, !c.tall ? 25 : c.adapter == pc::Adapter::kEga ? 43 : 50);
   SCOPED_TRACE(h.Screen());
 
   EXPECT_EQ(h.Text(1, 8, 66), std::string(kTitleLine));
@@ -76,12 +77,17 @@ TEST_P(MainScreenTest, TitlePanelsAndFileLineStandAtTheirRows) {
 
 INSTANTIATE_TEST_SUITE_P(
     RowsAndMidi, MainScreenTest,
-    ::testing::Values(PanelCase{"Rows25WithMidi", false, true, 0x300, 5, "IRQ=5 ADDR=0300h", 0x02},
-                      PanelCase{"Rows50WithMidi", true, true, 0x330, 2, "IRQ=2 ADDR=0330h", 0x02},
-                      PanelCase{"Rows25NoMidi", false, false, 0, 0, "  N O  M I D I  ", 0x2E},
-                      PanelCase{"Rows50NoMidi", true, false, 0, 0, "  N O  M I D I  ", 0x2E},
-                      // What a failed open leaves in the settings, as it stands under the marker.
-                      PanelCase{"FailedOpenFigures", false, true, 0, 0, "IRQ=0 ADDR=0000h", 0x02}),
+    ::testing::Values(
+        PanelCase{"Rows25WithMidi", pc::Adapter::kVga, false, true, 0x300, 5, "IRQ=5 ADDR=0300h",
+                  0x02},
+        PanelCase{"Rows50WithMidi", pc::Adapter::kVga, true, true, 0x330, 2, "IRQ=2 ADDR=0330h",
+                  0x02},
+        PanelCase{"Rows25NoMidi", pc::Adapter::kVga, false, false, 0, 0, "  N O  M I D I  ", 0x2E},
+        PanelCase{"Rows43NoMidi", pc::Adapter::kEga, true, false, 0, 0, "  N O  M I D I  ", 0x2E},
+        PanelCase{"Rows50NoMidi", pc::Adapter::kVga, true, false, 0, 0, "  N O  M I D I  ", 0x2E},
+        // What a failed open leaves in the settings, as it stands under the marker.
+        PanelCase{"FailedOpenFigures", pc::Adapter::kVga, false, true, 0, 0, "IRQ=0 ADDR=0000h",
+                  0x02}),
     [](const ::testing::TestParamInfo<PanelCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
