@@ -6,6 +6,8 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
 namespace vz::host {
@@ -19,6 +21,15 @@ constexpr uint64_t kCushionUs = 40'000;
 constexpr uint32_t kMaxQueuedBytes = kRate * sizeof(int16_t) / 2;  // half a second
 
 void NoLog(void*, int, SDL_LogPriority, const char*) {}
+
+// SDL's record of a sample format, as SDL_OpenAudioDevice takes it (its fourth parameter).
+template <typename F>
+struct FormatRecordOf;
+template <typename R, typename... Args>
+struct FormatRecordOf<R (*)(Args...)> {
+  using type = std::remove_pointer_t<std::tuple_element_t<3, std::tuple<Args...>>>;
+};
+using AudioFormat = FormatRecordOf<decltype(&SDL_OpenAudioDevice)>::type;
 
 }  // namespace
 
@@ -59,12 +70,12 @@ void AudioOutput::Run() {
   SDL_LogSetOutputFunction(NoLog, nullptr);
   SDL_AudioDeviceID device = 0;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-    SDL_AudioSpec want{};
+    AudioFormat want{};
     want.freq = kRate;
     want.format = AUDIO_S16SYS;
     want.channels = 1;
     want.samples = 512;
-    SDL_AudioSpec have{};
+    AudioFormat have{};
     device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   }
   // SDL_Quit also frees the hints; nothing else in the program uses SDL.
