@@ -161,14 +161,15 @@ std::optional<StartupStop> RunConfigDialog(console::Console& console, AppSetting
   console::PromptLine(console, " Enter Midi Card Address: ", settings.AddressText, kPromptRow, 1,
                       kAddressMax, kAddressMax);
   const auto address = ParseAddress(settings.AddressText);
-  if (!address) return StartupStop{0, BadConfigNote("address", settings.AddressText, "typed")};
+  if (!address)
+    return StartupStop{0, BadConfigNote("address", settings.AddressText, "configuration dialog")};
   settings.MidiAddress = *address;
   screen.FastCenter(" ADDR: " + settings.AddressText, 14, kEchoAttr);
 
   console::PromptLine(console, "     Enter Midi Card IRQ: ", settings.IrqText, kPromptRow, 1,
                       kIrqMax, kIrqMax);
   const auto irq = ParseIrq(settings.IrqText);
-  if (!irq) return StartupStop{0, BadConfigNote("IRQ", settings.IrqText, "typed")};
+  if (!irq) return StartupStop{0, BadConfigNote("IRQ", settings.IrqText, "configuration dialog")};
   settings.MidiIrq = *irq;
   screen.FastCenter("IRQ: " + settings.IrqText, 15, kEchoAttr);
 
