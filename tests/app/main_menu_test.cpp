@@ -392,6 +392,17 @@ TEST_F(MainMenuTest, EscOnTheBarAndQuitEndWithTheCardClosedAndAPlainScreen) {
   }
 }
 
+TEST_F(MainMenuTest, AMenuThatCannotOpenWaitsForKeysAndEscStillQuits) {
+  console.screen().SetSaveMemory(0);  // the screen under the bar cannot be saved
+  Press({L('x'), keys::kEsc});
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(h.input.Exhausted());
+  // Each failed opening beeps once.
+  int beeps = 0;
+  for (const auto& tone : h.tones.tones) beeps += tone.freq_hz != 0 ? 1 : 0;
+  EXPECT_EQ(beeps, 2);
+}
+
 // --- The commands' own work.
 
 TEST_F(MainMenuTest, NewFileCreatesTheProposedFileAndTheFileLineFollows) {
