@@ -13,6 +13,7 @@
 
 #include "host/audio.h"
 #include "host/drives.h"
+#include "host/host_facts.h"
 #include "host/host_files.h"
 #include "host/midi_links.h"
 #include "host/midi_none.h"
@@ -57,6 +58,9 @@ int RunOnTerminal(const host::HostSettings& settings, std::unique_ptr<pc::Printe
   // once before the terminal was taken over, so a failure here is a fault of the moment).
   host::HostFileSystem files;
   machine.dos.SetHost(&files);
+  // The memory and coprocessor figures of the system panel come from this machine.
+  host::HostMachineFacts facts;
+  machine.facts.SetHost(&facts);
   if (const auto error = host::MountDrives(settings, machine.dos)) {
     throw std::runtime_error(*error);
   }
