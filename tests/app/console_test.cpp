@@ -154,6 +154,8 @@ TEST_F(ConsoleTest, SetUpMouseShowsTheNotePointer) {
   EXPECT_TRUE(console.input().mouse().events);
   EXPECT_TRUE(console.input().mouse().menu);
   EXPECT_TRUE(console.input().mouse().pick_list);
+  EXPECT_TRUE(console.input().mouse().editor);
+  EXPECT_TRUE(console.input().mouse().browser);
   h.MoveMouse(30, 100);  // past the screen: held at its edge
   h.machine.PressWaiting();
   EXPECT_EQ(h.machine.mouse.row(), 24);
@@ -170,6 +172,7 @@ TEST_F(ConsoleTest, SetUpMouseShowsTheNotePointer) {
   SetUpMouse(plain);
   EXPECT_FALSE(none.machine.mouse.visible());
   EXPECT_FALSE(plain.input().mouse().events);
+  EXPECT_FALSE(plain.input().mouse().menu);
 }
 
 TEST_F(ConsoleTest, AlertScreenShowsTheMessageUntilAKeyAndDiscardsIt) {
