@@ -57,8 +57,11 @@ void MidiDriver::OnInterrupt() {
 bool MidiDriver::WaitOutputReady() {
   const uint64_t deadline = machine_.NowUs() + kStatusWaitUs;
   for (;;) {
+    // The clock is read before the card: a program kept off the host's processor past the
+    // limit still finds a card that got ready meanwhile, instead of losing the byte.
+    const bool expired = machine_.NowUs() >= deadline;
     if ((machine_.In(status_port_) & kOutputBusy) == 0) return true;
-    if (machine_.NowUs() >= deadline) return false;
+    if (expired) return false;
     machine_.WaitUs(kPollUs);
   }
 }
@@ -83,6 +86,7 @@ int MidiDriver::SendMidiCommand(uint8_t command) {
   int result = 0;
   const uint64_t deadline = machine_.NowUs() + kAckWaitUs;
   for (;;) {
+    const bool expired = machine_.NowUs() >= deadline;  // before the card, as above
     if ((machine_.In(status_port_) & kNothingToRead) == 0) {
       const uint8_t byte = machine_.In(data_port_);
       if (byte == kAcknowledge) {
@@ -90,10 +94,10 @@ int MidiDriver::SendMidiCommand(uint8_t command) {
         break;
       }
       Deliver(byte);
-      if (machine_.NowUs() >= deadline) break;
+      if (expired) break;
       continue;
     }
-    if (machine_.NowUs() >= deadline) break;
+    if (expired) break;
     machine_.WaitUs(kPollUs);
   }
   cpu.RestoreFlags(flags);

@@ -211,6 +211,45 @@ TEST_F(MidiDriverTest, AnUnacknowledgedCommandTimesOut) {
   EXPECT_EQ(ReadAll(), std::vector<uint8_t>{0x11});  // what did come still got through
 }
 
+// The waits are limits on the clock, and on a busy host the program can lose the processor
+// for longer than a whole limit right after a status read that said "not yet". The card was
+// ready long before the program looked at the clock again: the byte must still go out and the
+// acknowledgement still count, since the card, not the host, was slow only for a moment.
+struct StallCase {
+  const char* name;
+  std::vector<test::ScriptedCard::StalledRead> reads;
+  bool command;  // SendMidiCommand 3Fh; otherwise SendMidiByte 90h
+};
+
+class MidiDriverStallTest : public MidiDriverTest,
+                            public ::testing::WithParamInterface<StallCase> {};
+
+TEST_P(MidiDriverStallTest, AWaitLooksAtTheCardOnceMoreBeforeItGivesUp) {
+  ASSERT_EQ(driver.MidiOpen(kBase, 2), 1);
+  const size_t commands = card.commands.size();
+  card.stalled_reads.assign(GetParam().reads.begin(), GetParam().reads.end());
+  if (GetParam().command) {
+    EXPECT_EQ(driver.SendMidiCommand(0x3F), 1);
+    EXPECT_EQ(card.commands.size(), commands + 1);
+  } else {
+    EXPECT_EQ(driver.SendMidiByte(0x90), 1);
+    EXPECT_EQ(card.data_written, std::vector<uint8_t>{0x90});
+  }
+  EXPECT_TRUE(card.stalled_reads.empty());
+}
+
+constexpr uint64_t kStallUs = 70'000;  // more than any of the driver's limits
+constexpr uint8_t kBusy = 0xFF;        // cannot take a byte, nothing to read
+constexpr uint8_t kReadyEmpty = 0xBF;  // can take a byte, nothing to read
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MidiDriverStallTest,
+    ::testing::Values(
+        StallCase{"byte_output_ready", {{kBusy, kStallUs}}, false},
+        StallCase{"command_output_ready", {{kBusy, kStallUs}}, true},
+        StallCase{"command_acknowledgement", {{kReadyEmpty, 0}, {kReadyEmpty, kStallUs}}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(MidiDriverTest, AnInterruptWithNothingWaitingGoesToThePreviousRoutine) {
   int previous_calls = 0;
   m.cpu.SetVector(0x0A, pc::MakeRoutine([&] {

@@ -17,7 +17,13 @@ ScriptedCard::~ScriptedCard() {
   machine_.pic.SetLine(irq_, false);
 }
 
-uint8_t ScriptedCard::Status() const {
+uint8_t ScriptedCard::Status() {
+  if (!stalled_reads.empty()) {
+    const StalledRead read = stalled_reads.front();
+    stalled_reads.pop_front();
+    machine_.world().clock->WaitUntilUs(machine_.NowUs() + read.stall_us);
+    return read.status;
+  }
   uint8_t status = 0x3F;
   if (!output_ready) status |= 0x40;
   if (fifo.empty()) status |= 0x80;

@@ -23,6 +23,13 @@ class ScriptedCard {
   bool acknowledge = true;                // answer every command with FEh
   std::vector<uint8_t> version = {0x15};  // what follows the FEh of ACh
   std::vector<uint8_t> before_ack;        // put ahead of the next FEh, once
+  // Status reads to come that report this status whatever the card holds, each followed by
+  // stall_us of machine time before the program goes on (another process had the processor).
+  struct StalledRead {
+    uint8_t status;
+    uint64_t stall_us;
+  };
+  std::deque<StalledRead> stalled_reads;
 
   // Puts bytes into the receive FIFO (the line goes up).
   void Receive(const std::vector<uint8_t>& bytes);
@@ -36,7 +43,7 @@ class ScriptedCard {
   std::deque<uint8_t> fifo;
 
  private:
-  uint8_t Status() const;
+  uint8_t Status();
   uint8_t ReadData();
   void Command(uint8_t command);
   void UpdateLine();
