@@ -1,4 +1,6 @@
 // The file printout: pages of 66 lines with a three-line header and the page number.
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "files/printing.h"
@@ -56,6 +58,17 @@ class PrintLines {
   std::size_t next_ = 0;
 };
 
+// Whether the file is the host file the printer writes into: its printout would be read back
+// and printed again without end, until the disk is full.
+bool IsPrinterOutput(pc::Machine& machine, std::string_view name) {
+  const std::string target = machine.lpt.HostFile();
+  if (target.empty()) return false;
+  std::filesystem::path host;
+  if (machine.dos.HostPath(name, host) != pc::DosError::kNone) return false;
+  std::error_code error;
+  return std::filesystem::equivalent(host, target, error);
+}
+
 // The empty line, "Page - N" and the line feeds that close a page.
 bool PageFooter(PrinterOutput& out, int page) {
   return out.WriteLine() && out.WriteLine("Page - " + std::to_string(page)) &&
@@ -73,6 +86,11 @@ PrintResult PrintTextFile(console::Console& console, PrinterOutput& out, const s
   if (!CheckPrinter(machine, pc::Lpt::kLpt1, console.alert_message)) {
     console::ShowAlertScreen(console);
     return PrintResult::kNotReady;
+  }
+  if (IsPrinterOutput(machine, name)) {
+    console.alert_message = name + " is the printer's output file: not printed";
+    console::ShowAlertScreen(console);
+    return PrintResult::kPrinterOutput;
   }
   screen.FastCenter(" Printing " + name + "  ", screen.Rows() / 2, kPrintingAttr);
 

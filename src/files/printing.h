@@ -32,12 +32,13 @@ bool PageHeader(PrinterOutput& out, std::string_view file_name, std::string_view
 // How a printout ended. The menu does not look at it; it tells tests and callers what
 // happened.
 enum class PrintResult {
-  kPrinted,      // every line, the last page finished
-  kStopped,      // the printer reported a problem: the last page was finished after it
-  kNotReady,     // the alert was shown; nothing was sent
-  kNotOpened,    // the file could not be opened: nothing printed, nothing said
-  kWriteFailed,  // the printer failed to take a write: ended without the footer
-  kReadFailed,   // reading the file failed: the last page was finished, the user told
+  kPrinted,        // every line, the last page finished
+  kStopped,        // the printer reported a problem: the last page was finished after it
+  kNotReady,       // the alert was shown; nothing was sent
+  kNotOpened,      // the file could not be opened: nothing printed, nothing said
+  kWriteFailed,    // the printer failed to take a write: ended without the footer
+  kReadFailed,     // reading the file failed: the last page was finished, the user told
+  kPrinterOutput,  // the file is where the printer writes: nothing sent, the user told
 };
 
 // Prints a text file: the screen cleared, the printer checked (the alert when it is not

@@ -29,6 +29,8 @@ class DevicePrinter : public pc::PrinterDevice {
   bool Write(std::string_view bytes) override;
   std::string Reason() override { return error_; }
   std::string Describe() const override { return "device:" + path_; }
+  // A device path may name a plain file too.
+  std::string HostFile() const override { return path_; }
 
  private:
   bool Open();

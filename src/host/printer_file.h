@@ -21,6 +21,7 @@ class FilePrinter : public pc::PrinterDevice {
   bool Write(std::string_view bytes) override;
   std::string Reason() override { return error_; }
   std::string Describe() const override { return "file:" + path_; }
+  std::string HostFile() const override { return path_; }
 
  private:
   bool Open();

@@ -50,4 +50,8 @@ std::string Lpt::Describe() const {
   return device_->Describe();
 }
 
+std::string Lpt::HostFile() const {
+  return device_ == nullptr ? std::string() : device_->HostFile();
+}
+
 }  // namespace vz::pc

@@ -39,6 +39,8 @@ class PrinterDevice {
   virtual std::string Reason() { return {}; }
   // Where the bytes go, for messages ("file:/tmp/out.prn").
   virtual std::string Describe() const = 0;
+  // The host file the bytes are written into, when they land in one ("" otherwise).
+  virtual std::string HostFile() const { return {}; }
 };
 
 class Lpt {
@@ -66,6 +68,8 @@ class Lpt {
   // Why the printer is not ready, beyond the status bits ("" when nothing to add).
   std::string Reason();
   std::string Describe() const;
+  // The host file LPT1 writes into; "" when it writes into none.
+  std::string HostFile() const;
 
  private:
   PrinterDevice* device_ = nullptr;

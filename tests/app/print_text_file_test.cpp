@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 #include "console/console.h"
 #include "files/printing.h"
@@ -201,6 +203,40 @@ TEST_F(PrintFile, PrinterGoingOffLineFinishesThePage) {
   EXPECT_EQ(printer.bytes, head + TextLines(1, 56) + Footer(1) + head + TextLines(57, 4) +
                                LineFeeds(51) + Footer(2) + kReset);
   EXPECT_NE(PresentedRow(h, 3).find("Out of Paper"), std::string::npos);
+}
+
+// A file target inside drive C:, as the host's file printer: every byte is appended to the
+// file. It gives up after a megabyte, so a printout that feeds on itself still ends.
+struct FileTargetPrinter : test::RecordingPrinter {
+  std::filesystem::path file;
+  std::string HostFile() const override { return file.string(); }
+  bool Write(std::string_view data) override {
+    if (bytes.size() > 1'000'000 || !RecordingPrinter::Write(data)) return false;
+    std::ofstream(file, std::ios::binary | std::ios::app) << data;
+    return true;
+  }
+};
+
+TEST_F(PrintFile, ThePrintersOwnOutputFileIsNotPrintedIntoItself) {
+  FileTargetPrinter target;
+  target.file = h.drive_c.path() / "OUT.PRN";
+  h.machine.lpt.Connect(&target);
+  h.drive_c.Write("OUT.PRN", TextLines(1, 3));
+  h.drive_c.Write("A.TXT", TextLines(1, 2));
+  for (const std::string name : {"C:\\OUT.PRN", "out.prn"}) {
+    SCOPED_TRACE(name);
+    h.Key(pc::keys::kEnter, 1000);
+    EXPECT_EQ(Print(name), PrintResult::kPrinterOutput);
+    EXPECT_EQ(target.bytes.size(), 0u) << "nothing sent";
+    EXPECT_NE(PresentedRow(h, 3).find(name + " is the printer's output file: not printed"),
+              std::string::npos)
+        << PresentedRow(h, 3);
+    EXPECT_TRUE(h.input.Exhausted());
+  }
+  EXPECT_EQ(h.drive_c.Read("OUT.PRN"), TextLines(1, 3));
+  // Any other file still prints into it.
+  EXPECT_EQ(Print("A.TXT"), PrintResult::kPrinted);
+  EXPECT_EQ(h.drive_c.Read("OUT.PRN"), TextLines(1, 3) + target.bytes);
 }
 
 }  // namespace
