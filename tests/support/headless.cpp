@@ -19,6 +19,7 @@ void FakeDisplay::Present(const pc::Video& video, const pc::Mouse& mouse) {
     const uint16_t shown = mouse.PointerCell(static_cast<uint16_t>(cell.attr << 8 | cell.ch));
     cell = {static_cast<uint8_t>(shown & 0xFF), static_cast<uint8_t>(shown >> 8)};
   }
+  if (keep_all) all.push_back(last);
 }
 
 bool ScriptedInput::Deliver(pc::Keyboard& keyboard, pc::Mouse& mouse) {

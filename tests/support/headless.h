@@ -38,6 +38,9 @@ class FakeDisplay : public pc::Display {
   int presents = 0;
   std::vector<pc::Cell> last;  // cells as presented, pointer included
   int last_rows = 0;
+  // With keep_all set, every presented picture is kept too, oldest first.
+  bool keep_all = false;
+  std::vector<std::vector<pc::Cell>> all;
 };
 
 struct ScriptStep {
