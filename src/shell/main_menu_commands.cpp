@@ -5,6 +5,7 @@
 
 #include "files/font_choice.h"
 #include "files/printing.h"
+#include "midi_tools/program_change.h"
 #include "scan/hex_bin_chart.h"
 #include "shell/about_screen.h"
 #include "shell/pending_tools.h"
@@ -255,7 +256,9 @@ MenuOutcome RunMenuCommand(MenuContext& c, int key) {
       wrap([&] { files::RunPrinterCommand(console, c.printer, files::PrinterCommand::kFormFeed); });
       break;
     case k::kProgChange:
-      wrap([&] { SendProgramChange(console, driver); });
+      wrap([&] {
+        tools::SendProgramChange(console, driver, {s.MidiAvailable, s.MidiAddress, s.MidiIrq});
+      });
       break;
     case k::kSysExCatch:
     case k::kSysExOnly:

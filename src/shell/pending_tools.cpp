@@ -34,9 +34,6 @@ void DeleteFileTool(console::Console& console, std::string&) {
 void RenameFileTool(console::Console& console, std::string&) {
   NotYetHere(console);
 }
-void SendProgramChange(console::Console& console, midi::MidiDriver&) {
-  NotYetHere(console);
-}
 void SysExCommand(console::Console& console, midi::MidiDriver&, bool, char&, std::string&) {
   NotYetHere(console);
 }

@@ -31,7 +31,6 @@ void DeleteFileTool(console::Console& console, std::string& name);
 void RenameFileTool(console::Console& console, std::string& name);
 
 // MIDI tools.
-void SendProgramChange(console::Console& console, midi::MidiDriver& driver);
 void SysExCommand(console::Console& console, midi::MidiDriver& driver, bool catch_reply,
                   char& logged_drive, std::string& current_file);
 void BulkDump(console::Console& console, midi::MidiDriver& driver, std::string& name,
