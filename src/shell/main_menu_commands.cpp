@@ -5,6 +5,7 @@
 
 #include "files/font_choice.h"
 #include "files/printing.h"
+#include "midi_tools/midi_interpreter.h"
 #include "midi_tools/program_change.h"
 #include "scan/hex_bin_chart.h"
 #include "shell/about_screen.h"
@@ -300,7 +301,9 @@ MenuOutcome RunMenuCommand(MenuContext& c, int key) {
       wrap([&] { CompareHexFiles(console, s.CurrentFile); });
       break;
     case k::kInterpreter:
-      wrap([&] { MidiInterpreter(console, driver); });
+      wrap([&] {
+        tools::MidiInterpreter(console, driver, {s.MidiAvailable, s.MidiAddress, s.MidiIrq});
+      });
       break;
     case k::kScanTree:
     case k::kScanQuick:

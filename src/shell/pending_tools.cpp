@@ -49,9 +49,6 @@ void MidiReader(console::Console& console, midi::MidiDriver&, char&, std::string
 void CompareHexFiles(console::Console& console, std::string&) {
   NotYetHere(console);
 }
-void MidiInterpreter(console::Console& console, midi::MidiDriver&) {
-  NotYetHere(console);
-}
 void MidiScan(console::Console& console, std::string&) {
   NotYetHere(console);
 }

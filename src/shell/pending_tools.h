@@ -39,7 +39,6 @@ void PickDelay(console::Console& console, int16_t& delay, const std::string& hea
 void MidiReader(console::Console& console, midi::MidiDriver& driver, char& logged_drive,
                 std::string& current_file);
 void CompareHexFiles(console::Console& console, std::string& name);
-void MidiInterpreter(console::Console& console, midi::MidiDriver& driver);
 
 // MidiScan and ScanEdit.
 void MidiScan(console::Console& console, std::string& name);
