@@ -22,7 +22,7 @@ constexpr int16_t kDiskFullBeeps = 6;
 constexpr uint8_t kMaxName = 50;
 constexpr uint8_t kNameField = 40;
 constexpr int kTotalWidth = 15;
-constexpr std::string_view kFrameHeader = " VuzOror II  Integrated Midi Environment ";
+constexpr std::string_view kFrameHeader = " VuzOror II - Vuzoror Software Works (c) 1991 ";
 
 const CaptureTexts kReaderTexts{
     " File already exists!   OverWrite? (Y/N)   Append? (A)  <esc>=quit ",

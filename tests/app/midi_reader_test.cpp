@@ -150,6 +150,19 @@ TEST_F(MidiReaderTest, CapturesIntoTheFileAndEchoesTheSame) {
   EXPECT_TRUE(h.input.Exhausted());
 }
 
+TEST_F(MidiReaderTest, YesOpensTheViewerOnTheCapturedFile) {
+  for (const char yes : {'y', 'Y'}) {
+    SCOPED_TRACE(yes);
+    std::filesystem::remove(h.drive_c.path() / "CAP.HEX");
+    Capture({0xB0, 0x07, 0x64}, keys::ForChar(yes));
+    h.Key(keys::kEsc, 500);  // leaves the viewer
+    Run();
+    EXPECT_NE(h.Screen().find("Total Bytes:"), std::string::npos) << h.Screen();
+    EXPECT_NE(h.Screen().find("CAP.HEX"), std::string::npos);
+    EXPECT_TRUE(h.input.Exhausted());
+  }
+}
+
 TEST_F(MidiReaderTest, CaptureScreenHangsFromTheLastRow) {
   for (const bool tall : {false, true}) {
     SCOPED_TRACE(tall ? "50 rows" : "25 rows");
