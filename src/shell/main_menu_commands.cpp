@@ -8,6 +8,7 @@
 #include "midi_tools/midi_interpreter.h"
 #include "midi_tools/program_change.h"
 #include "scan/hex_bin_chart.h"
+#include "scan/midi_scan.h"
 #include "shell/about_screen.h"
 #include "shell/pending_tools.h"
 #include "shell/system_panel.h"
@@ -113,7 +114,7 @@ void ScanNamed(MenuContext& c) {
   c.console.screen().FastCenter("Enter name of file to Scan.  ie. C:\\MIDIFILE.HEX", 2,
                                 kNotFoundAttr);
   AskName(c, " Scan File:", c.settings.CurrentFile);
-  MidiScan(c.console, c.settings.CurrentFile);
+  scan::MidiScan(c.console, c.settings.CurrentFile);
 }
 
 }  // namespace
@@ -309,7 +310,7 @@ MenuOutcome RunMenuCommand(MenuContext& c, int key) {
     case k::kScanQuick:
       wrap([&] {
         Pick(c, key, s.CurrentFile);
-        MidiScan(console, s.CurrentFile);
+        scan::MidiScan(console, s.CurrentFile);
       });
       break;
     case k::kScanEnter:

@@ -49,9 +49,6 @@ void MidiReader(console::Console& console, midi::MidiDriver&, char&, std::string
 void CompareHexFiles(console::Console& console, std::string&) {
   NotYetHere(console);
 }
-void MidiScan(console::Console& console, std::string&) {
-  NotYetHere(console);
-}
 void ScanEdit(console::Console& console, midi::MidiDriver&, int16_t&, int16_t&, std::string&) {
   NotYetHere(console);
 }

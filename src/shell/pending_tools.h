@@ -41,7 +41,6 @@ void MidiReader(console::Console& console, midi::MidiDriver& driver, char& logge
 void CompareHexFiles(console::Console& console, std::string& name);
 
 // MidiScan and ScanEdit.
-void MidiScan(console::Console& console, std::string& name);
 void ScanEdit(console::Console& console, midi::MidiDriver& driver, int16_t& byte_delay,
               int16_t& f7_delay, std::string& current_file);
 
