@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "files/printer_output.h"
+#include "midi_driver/midi_driver.h"
 #include "pc/keys.h"
+#include "shell/main_menu_commands.h"
 #include "support/headless.h"
 
 namespace vz::scan {
@@ -365,6 +368,33 @@ TEST(MidiScan, ClicksWhileViewingAreNotLeftBehind) {
   scan.h.Click(10, 30).Key(keys::kEsc, 5);
   ASSERT_TRUE(scan.Run());
   EXPECT_FALSE(scan.h.machine.PressWaiting());
+}
+
+// The menu's "Enter Path/File" item asks for the name, then shows the file until Esc.
+TEST(MidiScan, RunsFromTheMenuOnTheTypedName) {
+  Scan scan;
+  auto& h = scan.h;
+  h.drive_c.Write("SCAN.HEX", FileOfLines(40));
+  midi::MidiDriver driver(h.machine);
+  files::PrinterOutput printer(h.machine);
+  shell::AppSettings settings = shell::AppSettings::StartValues('C');
+  shell::MenuContext context{scan.console, driver, settings, printer};
+  h.Type("c:\\scan.hex").Key(keys::kEnter).Key(keys::kEnd).Key(keys::kEsc, 5000);
+  EXPECT_EQ(shell::RunMenuCommand(context, shell::item_keys::kScanEnter),
+            shell::MenuOutcome::kStay);
+  EXPECT_EQ(settings.CurrentFile, kName);
+  EXPECT_TRUE(h.input.Exhausted());
+  EXPECT_EQ(h.tones.CountOn(kBeepHz), 30);
+  EXPECT_EQ(scan.Refills(), 1);
+  // The last page was shown while the viewer waited for Esc.
+  bool saw_last_page = false;
+  for (const auto& frame : h.display.all) {
+    std::string row;
+    for (int col = 23; col < 34; ++col)
+      row += static_cast<char>(frame[static_cast<size_t>(col)].ch);
+    saw_last_page = saw_last_page || row == "Page: 3 of ";
+  }
+  EXPECT_TRUE(saw_last_page);
 }
 
 }  // namespace
