@@ -6,6 +6,7 @@
 #include "files/font_choice.h"
 #include "files/printing.h"
 #include "midi_tools/midi_interpreter.h"
+#include "midi_tools/midi_reader.h"
 #include "midi_tools/program_change.h"
 #include "scan/hex_bin_chart.h"
 #include "scan/midi_scan.h"
@@ -289,7 +290,10 @@ MenuOutcome RunMenuCommand(MenuContext& c, int key) {
       wrap([&] { PickDelay(console, s.F7Delay, " F7 "); });
       break;
     case k::kReadSave:
-      wrap([&] { MidiReader(console, driver, s.LoggedDrive, s.CurrentFile); });
+      wrap([&] {
+        tools::MidiReader(console, driver, {s.MidiAvailable, s.MidiAddress, s.MidiIrq},
+                          s.LoggedDrive, s.CurrentFile);
+      });
       break;
     case k::kCompareTree:
     case k::kCompareQuick:
