@@ -1,6 +1,8 @@
 // Line and byte tallies with their progress windows, and the scan tools' alert.
 #include "scan/tallies.h"
 
+#include <limits>
+
 #include "midi_tools/hex_dos.h"
 #include "midi_tools/hex_text.h"
 
@@ -93,7 +95,7 @@ std::optional<int32_t> TallyLines(console::Console& console, const std::string& 
   while (!reader.Eof()) {
     Mark(console, kLineMark);
     ReadKeptLine(reader, 0, nothing);
-    ++count;
+    if (count < std::numeric_limits<int32_t>::max()) ++count;
   }
   const bool read_failed = reader.error() != pc::DosError::kNone;
   CloseTallyWindow(screen);
