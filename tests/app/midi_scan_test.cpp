@@ -34,6 +34,19 @@ std::string FileOfLines(int count) {
   return text;
 }
 
+// Drive P: on /proc/self, whose MEM file opens but fails at its first read on Linux: a file
+// that goes bad after it was opened. False where the host does not behave so.
+bool MountFileThatFailsToRead(pc::Dos& dos) {
+  if (dos.Mount('P', "/proc/self") != pc::DosError::kNone) return false;
+  uint16_t handle = 0;
+  if (dos.Open("P:\\MEM", pc::OpenMode::kRead, handle) != pc::DosError::kNone) return false;
+  char byte = 0;
+  size_t done = 0;
+  const bool fails = dos.Read(handle, &byte, 1, done) != pc::DosError::kNone;
+  dos.Close(handle);
+  return fails;
+}
+
 struct Scan {
   explicit Scan(int rows = 25) {
     if (rows != 25) {
@@ -353,7 +366,7 @@ TEST(MidiScan, AFileThatCannotBeOpenedEndsTheViewerAfterItsAlert) {
 TEST(MidiScan, AReadErrorWhileCountingEndsTheViewerAfterItsAlert) {
   Scan scan;
   auto& h = scan.h;
-  ASSERT_EQ(h.machine.dos.Mount('P', "/proc/self"), pc::DosError::kNone);
+  if (!MountFileThatFailsToRead(h.machine.dos)) GTEST_SKIP() << "no failing file on this host";
   h.Key(keys::kEsc);
   ASSERT_TRUE(scan.Run("P:\\MEM"));
   EXPECT_NE(h.Row(12).find(" Can't read P:\\MEM"), std::string::npos) << h.Screen();

@@ -16,6 +16,19 @@ namespace {
 namespace keys = pc::keys;
 constexpr unsigned kBeepHz = 4000;
 
+// Drive P: on /proc/self, whose MEM file opens but fails at its first read on Linux: a file
+// that goes bad after it was opened. False where the host does not behave so.
+bool MountFileThatFailsToRead(pc::Dos& dos) {
+  if (dos.Mount('P', "/proc/self") != pc::DosError::kNone) return false;
+  uint16_t handle = 0;
+  if (dos.Open("P:\\MEM", pc::OpenMode::kRead, handle) != pc::DosError::kNone) return false;
+  char byte = 0;
+  size_t done = 0;
+  const bool fails = dos.Read(handle, &byte, 1, done) != pc::DosError::kNone;
+  dos.Close(handle);
+  return fails;
+}
+
 class TallyTest : public ::testing::Test {
  protected:
   test::Headless h;
@@ -118,10 +131,9 @@ TEST_F(TallyTest, AFileThatCannotBeOpenedGetsTheAlertAndNoWindow) {
   EXPECT_EQ(h.tones.CountOn(kBeepHz), 6);
 }
 
-// Reading the process's own memory file from its start fails on Linux with an I/O error:
-// the pass stops there and says so instead of reporting a count it did not make.
+// The pass stops at a failed read and says so instead of reporting a count it did not make.
 TEST_F(TallyTest, AReadErrorEndsThePassWithAnAlertAndNoCount) {
-  ASSERT_EQ(h.machine.dos.Mount('P', "/proc/self"), pc::DosError::kNone);
+  if (!MountFileThatFailsToRead(h.machine.dos)) GTEST_SKIP() << "no failing file on this host";
   ASSERT_TRUE(h.machine.dos.PlainFileExists("P:\\MEM"));
   h.Key(keys::kEsc).Key(keys::kEsc);
   EXPECT_EQ(TallyLines(console, "P:\\MEM"), std::nullopt);
