@@ -41,8 +41,9 @@ int HalfRow(const toolkit::Screen& screen) {
 }
 
 std::string RightAligned(int16_t number, int width) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%*d", width, static_cast<int>(number));
+  std::string text = std::to_string(number);
+  if (static_cast<int>(text.size()) < width)
+    text.insert(0, static_cast<size_t>(width) - text.size(), ' ');
   return text;
 }
 
