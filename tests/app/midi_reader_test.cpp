@@ -82,7 +82,10 @@ class MidiReaderTest : public ::testing::Test {
                uint64_t stop_ms = 300) {
     link.Arrive(bytes);
     snap_at_us = h.clock.NowUs() + (stop_ms - 20) * 1000;
-    h.Key(keys::ForChar(' '), stop_ms).Key(answer, stop_ms + 100);
+    // The answer comes well after the stop: the closing (a card reset that a card in UART
+    // mode never acknowledges waits out its time limit) must not see it, or the flush
+    // before the question would take it.
+    h.Key(keys::ForChar(' '), stop_ms).Key(answer, stop_ms + 1000);
   }
 
   std::string Shown(int row, int col, int length) const {
