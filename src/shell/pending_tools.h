@@ -1,5 +1,5 @@
 // The tools the menu reaches that land with their own work later: file pickers, viewer and
-// editor, drive log-on, file operations, the MIDI tools, MidiScan and ScanEdit, and the DOS
+// editor, drive log-on, file operations, the MIDI tools still to come, ScanEdit, and the DOS
 // shell. Each routine here stands in for its tool until the tool lands with it: it only
 // clears the screen and returns, and changes none of the values it is handed, so a menu
 // choice never looks as if the tool had done its work. When a tool lands, its routine moves
@@ -38,7 +38,7 @@ void BulkDump(console::Console& console, midi::MidiDriver& driver, std::string& 
 void PickDelay(console::Console& console, int16_t& delay, const std::string& heading);
 void CompareHexFiles(console::Console& console, std::string& name);
 
-// MidiScan and ScanEdit.
+// ScanEdit.
 void ScanEdit(console::Console& console, midi::MidiDriver& driver, int16_t& byte_delay,
               int16_t& f7_delay, std::string& current_file);
 
