@@ -17,10 +17,6 @@ constexpr std::string_view kExistsQuestion =
 constexpr std::string_view kPathError = " File Path or Name Error,  Press any key  <esc>=quit ";
 constexpr std::string_view kCreationError = " File Creation Error,  Press any key   <esc>=quit ";
 
-bool HasWildcard(std::string_view name) {
-  return name.find_first_of("*?") != std::string_view::npos;
-}
-
 // The name on the last row and the message on the row above it.
 void ShowProblem(Console& console, const std::string& name, std::string_view message) {
   auto& screen = console.screen();
@@ -67,10 +63,10 @@ void CreateNewFile(Console& console, std::string& name, char& /*drive*/, std::st
       continue;
     }
 
-    // A wildcard is no name to create: the search above may have matched some other file.
+    // DOS refuses to create a name with a wildcard, which the search above may have
+    // matched to some other file.
     uint16_t handle = 0;
-    const pc::DosError created =
-        HasWildcard(name) ? pc::DosError::kPathNotFound : dos.Create(name, handle);
+    const pc::DosError created = dos.Create(name, handle);
     if (created == pc::DosError::kNone) {
       dos.Close(handle);
       current = name;

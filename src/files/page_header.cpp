@@ -15,8 +15,7 @@ std::string_view NameAndExtension(std::string_view path) {
 }  // namespace
 
 std::string HeaderDateLine(const pc::CalendarMoment& now) {
-  const toolkit::DateTime when{now.year, now.month, now.day, now.hour, now.minute, now.second};
-  return toolkit::FormatDateTime("MM/dd/yyyy ", when) + toolkit::FormatDateTime("hh:mmt", when) +
+  return toolkit::FormatDateTime("MM/dd/yyyy ", now) + toolkit::FormatDateTime("hh:mmt", now) +
          "  " + std::string(kPrintBanner);
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "pc/calendar.h"
+
 namespace vz::toolkit {
 
 // Formats a number through a mask of '#' digit positions and ',' separators, as wide as the
@@ -18,15 +20,8 @@ std::string FormatNumber(std::string_view mask, int64_t value);
 
 constexpr std::string_view kBigNumberPicture = "###,###,###";
 
-// A calendar moment for the date and time pictures.
-struct DateTime {
-  int year = 1980;
-  int month = 1;  // 1-12
-  int day = 1;    // 1-31
-  int hour = 0;   // 0-23
-  int minute = 0;
-  int second = 0;
-};
+// A calendar moment for the date and time pictures: the machine's own.
+using DateTime = pc::CalendarMoment;
 
 // Formats a date and time through a picture. Picture letters:
 //   MM    month, two columns, a blank before 1-9     dd    day, two digits
