@@ -5,6 +5,7 @@
 
 #include "files/font_choice.h"
 #include "files/printing.h"
+#include "midi_tools/hex_compare.h"
 #include "midi_tools/midi_interpreter.h"
 #include "midi_tools/midi_reader.h"
 #include "midi_tools/program_change.h"
@@ -299,11 +300,11 @@ MenuOutcome RunMenuCommand(MenuContext& c, int key) {
     case k::kCompareQuick:
       wrap([&] {
         Pick(c, key, s.CurrentFile);
-        CompareHexFiles(console, s.CurrentFile);
+        tools::CompareHexFiles(console, s.CurrentFile);
       });
       break;
     case k::kCompareEnter:
-      wrap([&] { CompareHexFiles(console, s.CurrentFile); });
+      wrap([&] { tools::CompareHexFiles(console, s.CurrentFile); });
       break;
     case k::kInterpreter:
       wrap([&] {

@@ -43,9 +43,6 @@ void BulkDump(console::Console& console, midi::MidiDriver&, std::string&, int16_
 void PickDelay(console::Console& console, int16_t&, const std::string&) {
   NotYetHere(console);
 }
-void CompareHexFiles(console::Console& console, std::string&) {
-  NotYetHere(console);
-}
 void ScanEdit(console::Console& console, midi::MidiDriver&, int16_t&, int16_t&, std::string&) {
   NotYetHere(console);
 }

@@ -36,7 +36,6 @@ void SysExCommand(console::Console& console, midi::MidiDriver& driver, bool catc
 void BulkDump(console::Console& console, midi::MidiDriver& driver, std::string& name,
               int16_t& f7_delay, int16_t& byte_delay);
 void PickDelay(console::Console& console, int16_t& delay, const std::string& heading);
-void CompareHexFiles(console::Console& console, std::string& name);
 
 // ScanEdit.
 void ScanEdit(console::Console& console, midi::MidiDriver& driver, int16_t& byte_delay,
