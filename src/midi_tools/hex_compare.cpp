@@ -122,14 +122,20 @@ void CompareHexFiles(console::Console& console, const std::string& name) {
   uint32_t errors = 0;
   bool stopped_by_key = false;
   screen.FastCenter(" Press any key to stop compare ... ", kStopRow, kHeadingAttr);
+  const std::string* reading = &first_name;  // the file whose read may fail next
   try {
     for (;;) {
-      if (first_reader.AtEnd() || second_reader.AtEnd()) break;
+      reading = &first_name;
+      if (first_reader.AtEnd()) break;
+      reading = &second_name;
+      if (second_reader.AtEnd()) break;
       if (machine.KeyWaiting()) {
         stopped_by_key = true;
         break;
       }
+      reading = &first_name;
       const std::optional<HexItem> one = first_reader.Next();
+      reading = &second_name;
       const std::optional<HexItem> two = second_reader.Next();
       if (ItemValue(*one) != ItemValue(*two)) {
         console::Beep(machine, 1);
@@ -143,8 +149,9 @@ void CompareHexFiles(console::Console& console, const std::string& name) {
       ++location;
     }
   } catch (const HexFileError&) {
-    // A file that fails to read part way ends the compare there; the totals say how far it got.
-    screen.WriteLine("Read error: the compare ends here.");
+    // A file that fails part way ends the compare there; the totals say how far it got.
+    console::Beep(machine, 1);
+    screen.WriteLine(*reading + " could not be read: the compare ends here.");
   }
 
   screen.WriteLine();

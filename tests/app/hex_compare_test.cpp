@@ -202,5 +202,40 @@ TEST_F(CompareTest, AFileThatWillNotOpenIsReportedAsNotFound) {
   }
 }
 
+// Drive P: on /proc/self, whose MEM file opens but fails at its first read on Linux: a file
+// that goes bad after it was opened. False where the host does not behave so.
+bool MountFileThatFailsToRead(pc::Dos& dos) {
+  if (dos.Mount('P', "/proc/self") != pc::DosError::kNone) return false;
+  uint16_t handle = 0;
+  if (dos.Open("P:\\MEM", pc::OpenMode::kRead, handle) != pc::DosError::kNone) return false;
+  char byte = 0;
+  size_t done = 0;
+  const bool fails = dos.Read(handle, &byte, 1, done) != pc::DosError::kNone;
+  dos.Close(handle);
+  return fails;
+}
+
+TEST_F(CompareTest, AFileThatFailsToReadEndsTheCompareWithItsNameAndTheTotals) {
+  if (!MountFileThatFailsToRead(h.machine.dos)) GTEST_SKIP() << "no failing file on this host";
+  h.drive_c.Write("ONE.HEX", "01 02 ");
+  struct Case {
+    const char* name;
+    std::string one, two;
+  } cases[] = {{"second file", "C:\\ONE.HEX", "P:\\MEM"}, {"first file", "P:\\MEM", "C:\\ONE.HEX"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Answer(c.one);
+    Answer(c.two);
+    h.Key('x');
+    CompareHexFiles(console, "");
+    EXPECT_TRUE(h.input.Exhausted());
+    Answer(c.one);
+    Answer(c.two);
+    EXPECT_THROW(CompareHexFiles(console, ""), test::ScriptExhausted);
+    EXPECT_EQ(Line(10), "P:\\MEM could not be read: the compare ends here.");
+    EXPECT_EQ(Line(12), "Total bytes compared = 0");
+  }
+}
+
 }  // namespace
 }  // namespace vz::tools
