@@ -5,6 +5,7 @@
 
 #include "files/font_choice.h"
 #include "files/printing.h"
+#include "midi_tools/bulk_dump.h"
 #include "midi_tools/hex_compare.h"
 #include "midi_tools/midi_interpreter.h"
 #include "midi_tools/midi_reader.h"
@@ -87,6 +88,15 @@ void AskAndRun(MenuContext& c, std::string_view prompt,
   AskName(c, prompt, name);
   if (!Exists(c, name)) NotFoundFallback(c, name);
   tool(name);
+}
+
+// BulkDump on name with the card and delays of the settings; a name that does not open can
+// be picked again from the logged drive.
+void SendBulk(MenuContext& c, std::string& name) {
+  AppSettings& s = c.settings;
+  tools::BulkDump(c.console, c.driver, {s.MidiAvailable, s.MidiAddress, s.MidiIrq}, s.LoggedDrive,
+                  name, s.F7Delay, s.ByteDelay,
+                  [&](char& drive, std::string& picked) { QuickPick(c.console, drive, picked); });
 }
 
 void PrintPicked(MenuContext& c, int key) {
@@ -274,21 +284,17 @@ MenuOutcome RunMenuCommand(MenuContext& c, int key) {
     case k::kBulkQuick:
       wrap([&] {
         Pick(c, key, s.CurrentFile);
-        BulkDump(console, driver, s.CurrentFile, s.F7Delay, s.ByteDelay);
+        SendBulk(c, s.CurrentFile);
       });
       break;
     case k::kBulkEnter:
-      wrap([&] {
-        AskAndRun(c, " Send File:", [&](std::string& n) {
-          BulkDump(console, driver, n, s.F7Delay, s.ByteDelay);
-        });
-      });
+      wrap([&] { AskAndRun(c, " Send File:", [&](std::string& n) { SendBulk(c, n); }); });
       break;
     case k::kByteDelay:
-      wrap([&] { PickDelay(console, s.ByteDelay, "Byte"); });
+      wrap([&] { tools::PickDelay(console, s.ByteDelay, "Byte"); });
       break;
     case k::kF7Delay:
-      wrap([&] { PickDelay(console, s.F7Delay, " F7 "); });
+      wrap([&] { tools::PickDelay(console, s.F7Delay, " F7 "); });
       break;
     case k::kReadSave:
       wrap([&] {

@@ -37,12 +37,6 @@ void RenameFileTool(console::Console& console, std::string&) {
 void SysExCommand(console::Console& console, midi::MidiDriver&, bool, char&, std::string&) {
   NotYetHere(console);
 }
-void BulkDump(console::Console& console, midi::MidiDriver&, std::string&, int16_t&, int16_t&) {
-  NotYetHere(console);
-}
-void PickDelay(console::Console& console, int16_t&, const std::string&) {
-  NotYetHere(console);
-}
 void ScanEdit(console::Console& console, midi::MidiDriver&, int16_t&, int16_t&, std::string&) {
   NotYetHere(console);
 }

@@ -33,9 +33,6 @@ void RenameFileTool(console::Console& console, std::string& name);
 // MIDI tools.
 void SysExCommand(console::Console& console, midi::MidiDriver& driver, bool catch_reply,
                   char& logged_drive, std::string& current_file);
-void BulkDump(console::Console& console, midi::MidiDriver& driver, std::string& name,
-              int16_t& f7_delay, int16_t& byte_delay);
-void PickDelay(console::Console& console, int16_t& delay, const std::string& heading);
 
 // ScanEdit.
 void ScanEdit(console::Console& console, midi::MidiDriver& driver, int16_t& byte_delay,
