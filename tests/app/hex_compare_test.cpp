@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pc/keys.h"
+#include "support/failing_file.h"
 #include "support/headless.h"
 
 namespace vz::tools {
@@ -202,18 +203,7 @@ TEST_F(CompareTest, AFileThatWillNotOpenIsReportedAsNotFound) {
   }
 }
 
-// Drive P: on /proc/self, whose MEM file opens but fails at its first read on Linux: a file
-// that goes bad after it was opened. False where the host does not behave so.
-bool MountFileThatFailsToRead(pc::Dos& dos) {
-  if (dos.Mount('P', "/proc/self") != pc::DosError::kNone) return false;
-  uint16_t handle = 0;
-  if (dos.Open("P:\\MEM", pc::OpenMode::kRead, handle) != pc::DosError::kNone) return false;
-  char byte = 0;
-  size_t done = 0;
-  const bool fails = dos.Read(handle, &byte, 1, done) != pc::DosError::kNone;
-  dos.Close(handle);
-  return fails;
-}
+using test::MountFileThatFailsToRead;
 
 TEST_F(CompareTest, AFileThatFailsToReadEndsTheCompareWithItsNameAndTheTotals) {
   if (!MountFileThatFailsToRead(h.machine.dos)) GTEST_SKIP() << "no failing file on this host";

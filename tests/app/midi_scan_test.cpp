@@ -12,6 +12,7 @@
 #include "midi_driver/midi_driver.h"
 #include "pc/keys.h"
 #include "shell/main_menu_commands.h"
+#include "support/failing_file.h"
 #include "support/headless.h"
 
 namespace vz::scan {
@@ -34,18 +35,7 @@ std::string FileOfLines(int count) {
   return text;
 }
 
-// Drive P: on /proc/self, whose MEM file opens but fails at its first read on Linux: a file
-// that goes bad after it was opened. False where the host does not behave so.
-bool MountFileThatFailsToRead(pc::Dos& dos) {
-  if (dos.Mount('P', "/proc/self") != pc::DosError::kNone) return false;
-  uint16_t handle = 0;
-  if (dos.Open("P:\\MEM", pc::OpenMode::kRead, handle) != pc::DosError::kNone) return false;
-  char byte = 0;
-  size_t done = 0;
-  const bool fails = dos.Read(handle, &byte, 1, done) != pc::DosError::kNone;
-  dos.Close(handle);
-  return fails;
-}
+using test::MountFileThatFailsToRead;
 
 struct Scan {
   explicit Scan(int rows = 25) {

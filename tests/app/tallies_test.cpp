@@ -8,6 +8,7 @@
 #include <string>
 
 #include "pc/keys.h"
+#include "support/failing_file.h"
 #include "support/headless.h"
 
 namespace vz::scan {
@@ -16,18 +17,7 @@ namespace {
 namespace keys = pc::keys;
 constexpr unsigned kBeepHz = 4000;
 
-// Drive P: on /proc/self, whose MEM file opens but fails at its first read on Linux: a file
-// that goes bad after it was opened. False where the host does not behave so.
-bool MountFileThatFailsToRead(pc::Dos& dos) {
-  if (dos.Mount('P', "/proc/self") != pc::DosError::kNone) return false;
-  uint16_t handle = 0;
-  if (dos.Open("P:\\MEM", pc::OpenMode::kRead, handle) != pc::DosError::kNone) return false;
-  char byte = 0;
-  size_t done = 0;
-  const bool fails = dos.Read(handle, &byte, 1, done) != pc::DosError::kNone;
-  dos.Close(handle);
-  return fails;
-}
+using test::MountFileThatFailsToRead;
 
 class TallyTest : public ::testing::Test {
  protected:
