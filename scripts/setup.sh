@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(build-essential make cmake pkg-config libncurses-dev libasound2-dev libjack-jackd2-dev
           jackd2 libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev tmux
-          alsa-utils ncurses-term libcups2-dev)
+          alsa-utils ncurses-term libcups2-dev clang libclang-rt-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -247,7 +247,8 @@ Environment (the options above win over these):
   TERM                  the terminal type, for its keys and colours
 
 Exit status: 0 normally, 1 when the menu cannot be built, 2 for a bad command line,
-3 when a run-time error ends the program (the report says which).
+3 when a run-time error ends the program (the report says which), 4 when MOX_IME.CFG
+does not parse, cannot be created or is not a file.
 )";
 }
 

@@ -31,8 +31,12 @@ namespace vz::host {
 
 namespace {
 
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+// Every signal whose default action ends the process: the terminal is put back first. The
+// fatal ones (a core dump by default) also say where the diagnostics went.
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL,  SIGABRT,
+                                 SIGSYS,  SIGTRAP, SIGXCPU, SIGXFSZ};
+constexpr int kStopSignals[] = {SIGTERM, SIGINT,    SIGHUP,  SIGQUIT, SIGUSR1,
+                                SIGUSR2, SIGALRM,   SIGPIPE, SIGVTALRM, SIGPROF};
 constexpr std::size_t kResetMax = 1024;
 
 // Everything the way back needs, in memory a signal handler may read: the bytes that turn
@@ -184,7 +188,20 @@ std::string DefaultLogPath() {
     }
     if (ok) return full + "/stderr.log";
   }
-  return "/tmp/mox_ime-" + std::to_string(::getuid()) + "-stderr.log";
+  return "";  // a fresh file in /tmp
+}
+
+// Opens the stderr log. In the user's own state folder the file is reused, but a link planted
+// at its name is not followed. Without one, a new file is made in /tmp, exclusively and under
+// a name no one can guess, so nobody else's link or file there is ever opened.
+int OpenLog(std::string& path) {
+  if (!path.empty()) {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  }
+  std::string name = "/tmp/mox_ime-" + std::to_string(::getuid()) + "-stderr-XXXXXX";
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd >= 0) path = name;
+  return fd;
 }
 
 bool ValidString(const char* s) {
@@ -287,7 +304,7 @@ Terminal::Terminal(const TerminalOptions& options)
 
   // stderr goes to the log from here on.
   stderr_log_ = options.stderr_log.empty() ? DefaultLogPath() : options.stderr_log;
-  int log = ::open(stderr_log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  int log = OpenLog(stderr_log_);
   if (log < 0) {
     stderr_log_ = "/dev/null";
     log = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -312,7 +329,10 @@ Terminal::Terminal(const TerminalOptions& options)
     sa.sa_handler = OnSignal;
     sa.sa_flags = SA_RESETHAND;
     for (int s : kFatalSignals) ::sigaction(s, &sa, nullptr);
-    for (int s : kStopSignals) ::sigaction(s, &sa, nullptr);
+    for (int s : kStopSignals) {
+      // A signal the caller chose to ignore (nohup, a parent ignoring SIGPIPE) stays ignored.
+      if (g_previous[s].sa_handler != SIG_IGN) ::sigaction(s, &sa, nullptr);
+    }
     struct sigaction winch {};
     sigemptyset(&winch.sa_mask);
     winch.sa_handler = OnResize;

@@ -3,12 +3,12 @@
 
 #include "midi_tools/midi_capture.h"
 #include "pc/dos_text.h"
-#include "scan/midi_scan.h"
 
 namespace vz::tools {
 
 void MidiReader(console::Console& console, midi::MidiDriver& driver, const ToolCard& card,
-                char& logged_drive, std::string& current_file) {
+                char& logged_drive, std::string& current_file,
+                const std::function<void(const std::string&)>& scan_file) {
   if (!OpenToolCard(console, driver, card)) return;
 
   pc::DosTextWriter writer(console.machine().dos, kCaptureFileBuffer);
@@ -28,7 +28,7 @@ void MidiReader(console::Console& console, midi::MidiDriver& driver, const ToolC
   CloseCaptureFile(writer);
 
   if (AskToScan(console, CaptureKind::kReader, current_file)) {
-    scan::MidiScan(console, current_file);
+    scan_file(current_file);
   }
 }
 

@@ -299,7 +299,8 @@ MenuOutcome RunMenuCommand(MenuContext& c, int key) {
     case k::kReadSave:
       wrap([&] {
         tools::MidiReader(console, driver, {s.MidiAvailable, s.MidiAddress, s.MidiIrq},
-                          s.LoggedDrive, s.CurrentFile);
+                          s.LoggedDrive, s.CurrentFile,
+                          [&](const std::string& file) { scan::MidiScan(console, file); });
       });
       break;
     case k::kCompareTree:

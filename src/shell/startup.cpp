@@ -55,18 +55,31 @@ std::optional<StartupStop> RunStartup(console::Console& console, midi::MidiDrive
   screen.ClearScreen();
 
   const std::string config_name = ConfigFileName(settings.LoggedDrive);
-  if (!ReadConfigFile(machine.dos, settings.LoggedDrive, settings.AddressText, settings.IrqText)) {
-    if (auto stop = RunConfigDialog(console, settings)) return stop;
+  switch (ReadConfigFile(machine.dos, settings.LoggedDrive, settings.AddressText,
+                         settings.IrqText)) {
+    case ConfigRead::kRead:
+      break;
+    case ConfigRead::kNoFile:
+      if (auto stop = RunConfigDialog(console, settings)) return stop;
+      break;
+    case ConfigRead::kNotAFile:
+      return StopWithMessage(console, " " + config_name + " is not a file ! ", 10,
+                             config_name + ": not a regular file; the program stops");
   }
 
   // Both texts are parsed again here, whether read or typed.
   const auto address = ParseAddress(settings.AddressText);
-  if (!address) return StartupStop{0, BadConfigNote("address", settings.AddressText, config_name)};
+  if (!address) {
+    return StartupStop{kConfigStopExitCode,
+                       BadConfigNote("address", settings.AddressText, config_name)};
+  }
   settings.MidiAddress = *address;
   screen.FastWrite("ADDR: " + AddressHex(settings.MidiAddress), 2, 1, screen.TextAttr());
 
   const auto irq = ParseIrq(settings.IrqText);
-  if (!irq) return StartupStop{0, BadConfigNote("IRQ", settings.IrqText, config_name)};
+  if (!irq) {
+    return StartupStop{kConfigStopExitCode, BadConfigNote("IRQ", settings.IrqText, config_name)};
+  }
   settings.MidiIrq = *irq;
   screen.FastWrite(" IRQ: " + std::to_string(settings.MidiIrq), 3, 1, screen.TextAttr());
 

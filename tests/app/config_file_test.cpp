@@ -3,6 +3,9 @@
 #include "shell/config_file.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <stdexcept>
@@ -47,6 +50,26 @@ TEST(ParseIrq, ADecimalIntegerBetweenBlanks) {
   }
 }
 
+// While it lives, every write to a file fails as on a full disk (the file size limit is 0).
+class NoRoomForWrites {
+ public:
+  NoRoomForWrites() {
+    old_handler_ = ::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit none = old_;
+    none.rlim_cur = 0;
+    ::setrlimit(RLIMIT_FSIZE, &none);
+  }
+  ~NoRoomForWrites() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    ::signal(SIGXFSZ, old_handler_);
+  }
+
+ private:
+  rlimit old_{};
+  sighandler_t old_handler_;
+};
+
 class ConfigFileTest : public ::testing::Test {
  protected:
   test::Headless h;
@@ -59,21 +82,23 @@ struct ReadCase {
   std::string address, irq;
 };
 
-TEST_F(ConfigFileTest, ReadsTwoLinesTheDosWay) {
+TEST_F(ConfigFileTest, ReadsTwoLinesWhateverTheirLineEnds) {
   const ReadCase cases[] = {
       {"crlf", "0330\r\n2\r\n", "0330", "2"},
+      {"lf", "0330\n2\n", "0330", "2"},
+      {"cr", "0330\r2\r", "0330", "2"},
+      {"mixed", "0330\n2\r\n", "0330", "2"},
+      {"lf_cr_is_two_ends", "0330\n\r2\r\n", "0330", ""},
       {"no_line_end", "0330\r\n2", "0330", "2"},
       {"one_line", "0330\r\n", "0330", ""},
-      {"empty", "", "", ""},
       {"later_lines_ignored", "300\r\n5\r\nsomething else\r\n", "300", "5"},
       {"ctrl_z_ends_it", "330\x1A\r\n2\r\n", "330", ""},
-      {"lone_lf_is_a_character", "330\n2\n", "330\n2\n", ""},
       {"blanks_kept", " 330  \r\n  2 \r\n", " 330  ", "  2 "},
   };
   for (const auto& c : cases) {
     h.drive_c.Write("MOX_IME.CFG", c.bytes);
     std::string address = "unchanged", irq = "unchanged";
-    ASSERT_TRUE(ReadConfigFile(dos, 'C', address, irq)) << c.name;
+    ASSERT_EQ(ReadConfigFile(dos, 'C', address, irq), ConfigRead::kRead) << c.name;
     EXPECT_EQ(address, c.address) << c.name;
     EXPECT_EQ(irq, c.irq) << c.name;
   }
@@ -82,17 +107,48 @@ TEST_F(ConfigFileTest, ReadsTwoLinesTheDosWay) {
 TEST_F(ConfigFileTest, ALongLineKeepsItsFirst255Characters) {
   h.drive_c.Write("MOX_IME.CFG", std::string(300, '3') + "\r\n" + std::string(256, '2') + "\r\n");
   std::string address, irq;
-  ASSERT_TRUE(ReadConfigFile(dos, 'C', address, irq));
+  ASSERT_EQ(ReadConfigFile(dos, 'C', address, irq), ConfigRead::kRead);
   EXPECT_EQ(address, std::string(255, '3'));
   EXPECT_EQ(irq, std::string(255, '2'));
 }
 
-TEST_F(ConfigFileTest, AMissingFileOrDriveLeavesTheTextsAlone) {
-  std::string address = "0330", irq = "2";
-  EXPECT_FALSE(ReadConfigFile(dos, 'C', address, irq));
-  EXPECT_FALSE(ReadConfigFile(dos, 'Q', address, irq));  // no such drive
+// A huge file is read no further than the two lines can need: a sparse gigabyte costs
+// nothing, and text beyond the limit is not looked at.
+TEST_F(ConfigFileTest, OnlyTheStartOfAHugeFileIsRead) {
+  const auto path = h.drive_c.path() / "MOX_IME.CFG";
+  h.drive_c.Write("MOX_IME.CFG", "0330\r\n2\r\n");
+  std::filesystem::resize_file(path, uint64_t{1} << 30);
+  std::string address, irq;
+  ASSERT_EQ(ReadConfigFile(dos, 'C', address, irq), ConfigRead::kRead);
   EXPECT_EQ(address, "0330");
   EXPECT_EQ(irq, "2");
+  // A first line that runs past the limit leaves no second line.
+  h.drive_c.Write("MOX_IME.CFG", std::string(kConfigReadLimit + 10, '3') + "\r\n2\r\n");
+  ASSERT_EQ(ReadConfigFile(dos, 'C', address, irq), ConfigRead::kRead);
+  EXPECT_EQ(address, std::string(255, '3'));
+  EXPECT_EQ(irq, "");
+}
+
+TEST_F(ConfigFileTest, MissingEmptyOrCutIsNoFileAndLeavesTheTextsAlone) {
+  std::string address = "0330", irq = "2";
+  EXPECT_EQ(ReadConfigFile(dos, 'C', address, irq), ConfigRead::kNoFile);
+  EXPECT_EQ(ReadConfigFile(dos, 'Q', address, irq), ConfigRead::kNoFile);  // no such drive
+  for (const std::string bytes : {"", "03", "0330", "\x1A"}) {
+    h.drive_c.Write("MOX_IME.CFG", bytes);
+    EXPECT_EQ(ReadConfigFile(dos, 'C', address, irq), ConfigRead::kNoFile) << bytes;
+  }
+  EXPECT_EQ(address, "0330");
+  EXPECT_EQ(irq, "2");
+}
+
+TEST_F(ConfigFileTest, AFolderOrPipeUnderTheNameIsNotAFile) {
+  const auto path = h.drive_c.path() / "MOX_IME.CFG";
+  std::filesystem::create_directory(path);
+  std::string address = "0330", irq = "2";
+  EXPECT_EQ(ReadConfigFile(dos, 'C', address, irq), ConfigRead::kNotAFile);
+  std::filesystem::remove(path);
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  EXPECT_EQ(ReadConfigFile(dos, 'C', address, irq), ConfigRead::kNotAFile);  // no hang
 }
 
 TEST_F(ConfigFileTest, WritesExactlyTheTextsWithCrLf) {
@@ -101,12 +157,24 @@ TEST_F(ConfigFileTest, WritesExactlyTheTextsWithCrLf) {
   EXPECT_EQ(h.drive_c.Read("MOX_IME.CFG"), "300\r\n5\r\n");
   ASSERT_TRUE(WriteConfigFile(dos, 'C', "0330", "2"));
   EXPECT_EQ(h.drive_c.Read("MOX_IME.CFG"), "0330\r\n2\r\n");
+  EXPECT_FALSE(std::filesystem::exists(h.drive_c.path() / "MOX_IME.$$$"));
 }
 
 TEST_F(ConfigFileTest, WritingWhereNoFileCanBeCreatedFails) {
   std::filesystem::create_directory(h.drive_c.path() / "MOX_IME.CFG");
   EXPECT_FALSE(WriteConfigFile(dos, 'C', "0330", "2"));
   EXPECT_FALSE(WriteConfigFile(dos, 'Q', "0330", "2"));
+}
+
+// A save that fails part way (a full disk) leaves the old file whole and nothing beside it.
+TEST_F(ConfigFileTest, AFailedSaveLeavesTheOldFileAsItWas) {
+  h.drive_c.Write("MOX_IME.CFG", "0300\r\n5\r\n");
+  {
+    NoRoomForWrites full;
+    EXPECT_THROW(WriteConfigFile(dos, 'C', "0330", "2"), std::runtime_error);
+  }
+  EXPECT_EQ(h.drive_c.Read("MOX_IME.CFG"), "0300\r\n5\r\n");
+  EXPECT_FALSE(std::filesystem::exists(h.drive_c.path() / "MOX_IME.$$$"));
 }
 
 }  // namespace

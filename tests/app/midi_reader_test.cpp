@@ -14,6 +14,7 @@
 #include "pc/keys.h"
 #include "pc/mouse.h"
 #include "pc/mpu401.h"
+#include "scan/midi_scan.h"
 #include "support/fake_midi_link.h"
 #include "support/headless.h"
 
@@ -98,7 +99,14 @@ class MidiReaderTest : public ::testing::Test {
     return h.display.last[static_cast<size_t>((row - 1) * 80 + col - 1)];
   }
 
-  void Run() { MidiReader(console, driver, card_settings, logged_drive, current_file); }
+  // The shell hands the Midi Reader the scan tool; the files it was asked to view are kept.
+  void Run() {
+    MidiReader(console, driver, card_settings, logged_drive, current_file,
+               [&](const std::string& file) {
+                 scanned.push_back(file);
+                 scan::MidiScan(console, file);
+               });
+  }
 
   // The card is given back: closed, out of UART mode, the interrupt line masked again.
   void ExpectCardReleased() {
@@ -114,6 +122,7 @@ class MidiReaderTest : public ::testing::Test {
   ToolCard card_settings{true, 0x330, 2};
   char logged_drive = 'C';
   std::string current_file = "C:\\CAP.HEX";
+  std::vector<std::string> scanned;
   int hook = 0;
   uint64_t snap_at_us = ~uint64_t{0};
   bool snapped = false;
@@ -150,6 +159,7 @@ TEST_F(MidiReaderTest, CapturesIntoTheFileAndEchoesTheSame) {
   EXPECT_EQ(h.Text(2, col, static_cast<int>(question.size())), question);
   EXPECT_EQ(h.Attr(2, col), 0x20);
   EXPECT_EQ(h.Text(1, 1, 5), "     ");
+  EXPECT_TRUE(scanned.empty());
   EXPECT_TRUE(h.input.Exhausted());
 }
 
@@ -162,6 +172,8 @@ TEST_F(MidiReaderTest, YesOpensTheViewerOnTheCapturedFile) {
     Run();
     EXPECT_NE(h.Screen().find("Total Bytes:"), std::string::npos) << h.Screen();
     EXPECT_NE(h.Screen().find("CAP.HEX"), std::string::npos);
+    EXPECT_EQ(scanned, std::vector<std::string>{"C:\\CAP.HEX"});
+    scanned.clear();
     EXPECT_TRUE(h.input.Exhausted());
   }
 }

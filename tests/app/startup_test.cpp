@@ -4,6 +4,7 @@
 #include "shell/startup.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <optional>
@@ -50,6 +51,14 @@ class StartupTest : public ::testing::Test {
     EXPECT_EQ(h.Text(row, col, static_cast<int>(text.size())), text) << h.Screen();
     EXPECT_EQ(h.Attr(row, col), attr) << "row " << row;
     EXPECT_EQ(h.Attr(row, col + static_cast<int>(text.size()) - 1), attr) << "row " << row;
+  }
+  // What the terminal was last given to show, 1-based.
+  std::string Presented(int row, int col, int length) const {
+    std::string out;
+    for (int c = col; c < col + length; ++c) {
+      out += static_cast<char>(h.display.last[static_cast<size_t>((row - 1) * 80 + c - 1)].ch);
+    }
+    return out;
   }
   bool FileOnC(const std::string& name) const {
     return std::filesystem::exists(h.drive_c.path() / name);
@@ -222,7 +231,7 @@ TEST_F(StartupTest, ABadTypedAddressStopsAtOnce) {
   Press(pc::keys::kEnter);
   const auto stop = Start();
   ASSERT_TRUE(stop);
-  EXPECT_EQ(stop->exit_code, 0);
+  EXPECT_EQ(stop->exit_code, kConfigStopExitCode);
   EXPECT_NE(stop->note.find("\"3G\""), std::string::npos) << stop->note;
   EXPECT_FALSE(driver.is_open());
   EXPECT_FALSE(FileOnC("MOX_IME.CFG"));
@@ -236,13 +245,14 @@ TEST_F(StartupTest, ABadTypedIrqStopsAtOnce) {
   Press(pc::keys::kEnter);
   const auto stop = Start();
   ASSERT_TRUE(stop);
-  EXPECT_EQ(stop->exit_code, 0);
+  EXPECT_EQ(stop->exit_code, kConfigStopExitCode);
   ExpectCentred(14, " ADDR: 0330", 0x0F);  // the screen keeps what it shows
   EXPECT_FALSE(FileOnC("MOX_IME.CFG"));
 }
 
 TEST_F(StartupTest, AFileThatCannotBeCreatedStopsWithItsMessage) {
-  std::filesystem::create_directory(h.drive_c.path() / "MOX_IME.CFG");
+  // The new text is written beside MOX_IME.CFG first; a folder in that place stops it.
+  std::filesystem::create_directory(h.drive_c.path() / "MOX_IME.$$$");
   Press(pc::keys::kEnter);
   Press('x');
   Press(pc::keys::kEnter);
@@ -250,9 +260,52 @@ TEST_F(StartupTest, AFileThatCannotBeCreatedStopsWithItsMessage) {
   Press('Y');
   const auto stop = Start();
   ASSERT_TRUE(stop);
-  EXPECT_EQ(stop->exit_code, 0);
+  EXPECT_EQ(stop->exit_code, kConfigStopExitCode);
   ExpectCentred(7, " Error creating C:\\MOX_IME.CFG ... ", 0x4E);
+  // The message reaches the terminal before the program ends, where it was written.
+  const std::string text = " Error creating C:\\MOX_IME.CFG ... ";
+  EXPECT_EQ(Presented(7, 41 - static_cast<int>(text.size()) / 2, static_cast<int>(text.size())),
+            text);
   EXPECT_FALSE(driver.is_open());
+}
+
+TEST_F(StartupTest, ANameThatIsNotAFileIsRefusedWithAMessage) {
+  for (const bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "pipe" : "folder");
+    const auto path = h.drive_c.path() / "MOX_IME.CFG";
+    std::filesystem::remove_all(path);
+    if (fifo) {
+      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    } else {
+      std::filesystem::create_directory(path);
+    }
+    Press(pc::keys::kEnter);
+    const auto stop = Start();  // a pipe would hang the open
+    ASSERT_TRUE(stop);
+    EXPECT_EQ(stop->exit_code, kConfigStopExitCode);
+    EXPECT_NE(stop->note.find("not a regular file"), std::string::npos) << stop->note;
+    const std::string text = " C:\\MOX_IME.CFG is not a file ! ";
+    EXPECT_EQ(Presented(10, 41 - static_cast<int>(text.size()) / 2, static_cast<int>(text.size())),
+              text);
+    EXPECT_FALSE(driver.is_open());
+  }
+}
+
+// An empty file, or one cut before its first line ended, is what a save that stopped part
+// way leaves: it reads as no file, and the dialog runs and replaces it.
+TEST_F(StartupTest, AnEmptyOrCutFileRunsTheDialog) {
+  for (const std::string bytes : {"", "03", "\x1A"}) {
+    SCOPED_TRACE(bytes);
+    h.drive_c.Write("MOX_IME.CFG", bytes);
+    Press(pc::keys::kEnter);
+    Press('x');
+    Press(pc::keys::kEnter);
+    Press(pc::keys::kEnter);
+    Press('y');
+    EXPECT_EQ(Start(), std::nullopt);
+    EXPECT_EQ(h.drive_c.Read("MOX_IME.CFG"), "0330\r\n2\r\n");
+    EXPECT_FALSE(FileOnC("MOX_IME.$$$"));
+  }
 }
 
 // --- The file's texts.
@@ -264,13 +317,13 @@ struct BadFile {
 
 class BadFiles : public StartupTest, public ::testing::WithParamInterface<BadFile> {};
 
-TEST_P(BadFiles, StopAtOnceWithExitCodeZero) {
+TEST_P(BadFiles, StopAtOnceWithTheConfigurationExitCode) {
   PlugCard();
   h.drive_c.Write("MOX_IME.CFG", GetParam().bytes);
   Press(pc::keys::kEnter);
   const auto stop = Start();
   ASSERT_TRUE(stop);
-  EXPECT_EQ(stop->exit_code, 0);
+  EXPECT_EQ(stop->exit_code, kConfigStopExitCode);
   EXPECT_FALSE(stop->note.empty());
   EXPECT_FALSE(driver.is_open());
   EXPECT_FALSE(settings.MidiAvailable);
@@ -287,9 +340,7 @@ const BadFile kBadFiles[] = {
     {"EmptyFirstLine", "\r\n2\r\n"},
     {"NonHexCharacter", "33G\r\n2\r\n"},
     {"HexPrefix", "$330\r\n2\r\n"},
-    {"EmptyFile", ""},
     {"AddressBeyond16Bits", "10330\r\n2\r\n"},
-    {"LfOnlyLines", "0330\n2\n"},
     {"MissingIrqLine", "0330\r\n"},
     {"IrqNotDecimal", "0330\r\nA\r\n"},
     {"IrqWithTab", "0330\r\n\t2\r\n"},
@@ -329,6 +380,9 @@ const GoodFile kGoodFiles[] = {
     {"IrqBetweenBlanks", "300\r\n 5 \r\n", 0x300, 5},
     {"LowerCase", "33a\r\n7\r\n", 0x33A, 7},
     {"NoFinalLineEnd", "0320\r\n3", 0x320, 3},
+    {"LfLines", "0330\n2\n", 0x330, 2},
+    {"CrLines", "0300\r5\r", 0x300, 5},
+    {"MixedLines", "0320\n3\r\n", 0x320, 3},
     {"LaterLinesIgnored", "0330\r\n2\r\nanything\r\n", 0x330, 2},
 };
 
@@ -449,7 +503,7 @@ TEST_F(StartupTest, AStopEndsTheProgramWithItsNote) {
   h.drive_c.Write("MOX_IME.CFG", " 330\r\n2\r\n");
   h.Key(pc::keys::kEnter, 10);
   ProgramNotes notes;
-  EXPECT_EQ(RunProgram(h.machine, &notes), 0);
+  EXPECT_EQ(RunProgram(h.machine, &notes), kConfigStopExitCode);
   EXPECT_NE(notes.stop.find("C:\\MOX_IME.CFG"), std::string::npos) << notes.stop;
   EXPECT_NE(notes.stop.find("\" 330\""), std::string::npos) << notes.stop;
 }

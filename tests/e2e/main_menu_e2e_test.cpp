@@ -10,44 +10,23 @@
 #include <string>
 #include <vector>
 
-#include "support/headless.h"
-#include "support/pty_runner.h"
+#include "support/binary_run.h"
 
 namespace vz::test {
 namespace {
 
-constexpr int kDeadlineMs = 20'000;
-const std::string kBinary = VZ_BINARY_DIR "/mox_ime";
+constexpr int kDeadlineMs = BinaryRun::kDeadlineMs;
 constexpr const char* kF10 = "\x1b[21~";
 
 // The binary in a home folder of its own whose MOX_IME.CFG holds the card's figures, so the
 // start-up goes straight from the splash to the menu.
-class MenuBinary {
- public:
-  MenuBinary(const std::string& link, int rows)
-      : runner_(kBinary, {"--midi", link, "--no-sound"}, rows, 80,
-                {{"TERM", "xterm-256color"},
-                 {"XDG_STATE_HOME", state_.path().string()},
-                 {"HOME", home_.dir.path().string()},
-                 {"MOX_IME_MIDI", ""},
-                 {"MOX_IME_MIDI_IN", ""},
-                 {"MOX_IME_MIDI_OUT", ""},
-                 {"MOX_IME_PRINTER", ""},
-                 {"NO_COLOR", ""}},
-                home_.dir.path().string()) {}
-
-  PtyRunner& operator*() { return runner_; }
-  PtyRunner* operator->() { return &runner_; }
-
- private:
-  struct Home {
-    Home() { dir.Write("MOX_IME.CFG", "0330\r\n2\r\n"); }
-    TempDir dir;
-  };
-  TempDir state_;
-  Home home_;
-  PtyRunner runner_;
-};
+BinaryOptions MenuRun(const std::string& link, int rows) {
+  BinaryOptions options;
+  options.args = {"--midi", link, "--no-sound"};
+  options.rows = rows;
+  options.config = "0330\r\n2\r\n";
+  return options;
+}
 
 bool Has(const PtyRunner& run, int row0, const std::string& text) {
   return run.screen().Row(row0).find(text) != std::string::npos;
@@ -125,7 +104,7 @@ class MainScreen : public ::testing::TestWithParam<MenuCase> {};
 
 TEST_P(MainScreen, FollowsTheSplashInItsColoursAndQuitsCleanly) {
   const MenuCase& c = GetParam();
-  MenuBinary run(c.link, 25);
+  BinaryRun run(MenuRun(c.link, 25));
   ASSERT_TRUE(run->WaitFor([&] { return SplashShown(*run); }, kDeadlineMs))
       << run->screen().Screen();
   run->Send("x");
@@ -155,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Links, MainScreen,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MainMenuEndToEnd, F10OnATallTerminalMovesThePanelsDownAndBack) {
-  MenuBinary run("loopback", 50);
+  BinaryRun run(MenuRun("loopback", 50));
   ASSERT_TRUE(run->WaitFor([&] { return SplashShown(*run); }, kDeadlineMs))
       << run->screen().Screen();
   run->Send("x");

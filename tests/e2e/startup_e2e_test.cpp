@@ -7,82 +7,33 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/jack_server.h"
-#include "support/headless.h"
-#include "support/pty_runner.h"
+#include "support/binary_run.h"
 
 namespace vz::test {
 namespace {
 
-constexpr int kDeadlineMs = 20'000;  // generous: a loaded machine may start slowly
-const std::string kBinary = VZ_BINARY_DIR "/mox_ime";
+constexpr int kDeadlineMs = BinaryRun::kDeadlineMs;
 
-// The binary with drive C: on a folder of its own, no settings from the caller's environment
-// and a private stderr log.
-class StartupRun {
- public:
-  StartupRun(const TempDir& drive_c, std::vector<std::string> args)
-      : runner_(kBinary, WithDrive(drive_c, std::move(args)), 25, 80,
-                {{"TERM", "xterm-256color"},
-                 {"XDG_STATE_HOME", state_.path().string()},
-                 {"HOME", drive_c.path().string()},
-                 {"MOX_IME_MIDI", ""},
-                 {"MOX_IME_MIDI_IN", ""},
-                 {"MOX_IME_MIDI_OUT", ""},
-                 {"MOX_IME_PRINTER", ""},
-                 {"MOX_IME_NO_SOUND", "1"},
-                 {"NO_COLOR", ""}}) {}
-
-  PtyRunner& operator*() { return runner_; }
-  PtyRunner* operator->() { return &runner_; }
-
-  // Waits until some row shows text.
-  bool WaitForText(const std::string& text) {
-    return runner_.WaitFor([&] { return Shows(text); }, kDeadlineMs);
-  }
-  bool Shows(const std::string& text) const {
-    return runner_.screen().Screen().find(text) != std::string::npos;
-  }
-  // The splash has arrived; a key ends it.
-  void PastTheSplash() {
-    ASSERT_TRUE(WaitForText("PRESS KEY OR MOUSE BUTTON")) << runner_.screen().Screen();
-    runner_.Send("x");
-  }
-  // Ends the run from where start-up leaves it: Esc (which also leaves the main menu's bar)
-  // until the program has gone; its exit code, or -1. Call once the splash has gone, so no
-  // flush of the splash takes the key.
-  int Quit() {
-    for (int i = 0; i < 40; ++i) {
-      runner_.Send("\x1b");
-      if (const auto status = runner_.WaitExit(500)) {
-        return WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
-      }
-    }
-    return -1;
-  }
-  // Waits for the end of the run: its exit code, or -1.
-  int ExitCode() {
-    const auto status = runner_.WaitExit(kDeadlineMs);
-    if (!status || !WIFEXITED(*status)) return -1;
-    return WEXITSTATUS(*status);
-  }
-
- private:
-  static std::vector<std::string> WithDrive(const TempDir& drive_c, std::vector<std::string> args) {
-    args.insert(args.begin(), {"--drive", "C=" + drive_c.path().string()});
-    return args;
-  }
-
-  TempDir state_;
-  PtyRunner runner_;
-};
+// The binary with drive C: on a folder the test keeps, given with --drive, started in this
+// process's folder.
+BinaryOptions OnDrive(const TempDir& drive_c, std::vector<std::string> args) {
+  BinaryOptions options;
+  options.args = std::move(args);
+  options.home = &drive_c;
+  options.drive_option = true;
+  options.start_in_home = false;
+  options.env = {{"MOX_IME_NO_SOUND", "1"}};
+  return options;
+}
 
 TEST(StartupEndToEnd, TheDialogSavesWhatWasTypedAndTheNextRunReadsIt) {
   TempDir drive_c;
   {
-    StartupRun run(drive_c, {"--midi", "none"});
+    BinaryRun run(OnDrive(drive_c, {"--midi", "none"}));
     run.PastTheSplash();
     ASSERT_TRUE(run.WaitForText("MIDI card configuration file C:\\MOX_IME.CFG not found !"))
         << run->screen().Screen();
@@ -102,7 +53,7 @@ TEST(StartupEndToEnd, TheDialogSavesWhatWasTypedAndTheNextRunReadsIt) {
   }
   EXPECT_EQ(drive_c.Read("MOX_IME.CFG"), "300\r\n5\r\n");
 
-  StartupRun again(drive_c, {"--midi", "none"});
+  BinaryRun again(OnDrive(drive_c, {"--midi", "none"}));
   again.PastTheSplash();
   ASSERT_TRUE(again.WaitForText("MIDI CARD CAN'T BE USED...")) << again->screen().Screen();
   EXPECT_TRUE(again.Shows("ERROR OPENING MIDI... ADDR: 0300 IRQ: 5"));
@@ -110,12 +61,13 @@ TEST(StartupEndToEnd, TheDialogSavesWhatWasTypedAndTheNextRunReadsIt) {
   EXPECT_EQ(again->output().find("not found"), std::string::npos) << "the dialog ran again";
 }
 
-TEST(StartupEndToEnd, AConfigurationThatDoesNotParseEndsTheRunWithExitCodeZero) {
+// A stop is a failure: it is not reported as success.
+TEST(StartupEndToEnd, AConfigurationThatDoesNotParseEndsTheRunWithExitCodeFour) {
   TempDir drive_c;
   drive_c.Write("MOX_IME.CFG", "33G\r\n2\r\n");
-  StartupRun run(drive_c, {"--midi", "none"});
+  BinaryRun run(OnDrive(drive_c, {"--midi", "none"}));
   run.PastTheSplash();
-  EXPECT_EQ(run.ExitCode(), 0);
+  EXPECT_EQ(run.ExitCode(), 4);
   EXPECT_EQ(run->output().find("Checking/Opening"), std::string::npos);
   // On the restored terminal, a line that says why.
   EXPECT_NE(run->output().find("C:\\MOX_IME.CFG: the MIDI card address \"33G\""), std::string::npos)
@@ -149,7 +101,7 @@ TEST_P(CardCases, OpenOrShowTheFailureLines) {
   } unset_after;
   TempDir drive_c;
   drive_c.Write("MOX_IME.CFG", "0330\r\n2\r\n");
-  StartupRun run(drive_c, c.args);
+  BinaryRun run(OnDrive(drive_c, c.args));
   run.PastTheSplash();
   ASSERT_TRUE(run->WaitFor([&] { return !run.Shows("PRESS KEY OR MOUSE BUTTON"); }, kDeadlineMs))
       << run->screen().Screen();
@@ -187,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(Links, CardCases, ::testing::ValuesIn(kCardCases),
 
 TEST(StartupEndToEnd, ListMidiPrintsThePortsWithoutTakingTheScreen) {
   TempDir drive_c;
-  StartupRun run(drive_c, {"--list-midi"});
+  BinaryRun run(OnDrive(drive_c, {"--list-midi"}));
   EXPECT_EQ(run.ExitCode(), 0);
   EXPECT_NE(run->output().find("Other links:"), std::string::npos) << run->output();
   EXPECT_EQ(run->LastModeState(1049), std::nullopt) << "the screen was taken over";

@@ -3,51 +3,32 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
 
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "support/headless.h"
-#include "support/pty_runner.h"
+#include "support/binary_run.h"
 
 namespace vz::test {
 namespace {
 
-constexpr int kDeadlineMs = 20'000;  // generous: a loaded machine may start slowly
-const std::string kBinary = VZ_BINARY_DIR "/mox_ime";
+constexpr int kDeadlineMs = BinaryRun::kDeadlineMs;
+constexpr int kConfigStopExitCode = 4;  // start-up ends on a configuration that does not parse
 
-// The home folder the binary runs in (drive C:), holding a MOX_IME.CFG whose address does
-// not parse: start-up then ends with exit code 0 right after the splash.
-struct Home {
-  Home() { dir.Write("MOX_IME.CFG", "XYZ\r\n2\r\n"); }
-  TempDir dir;
-};
-
-// Runs the binary from its home folder, with a private folder for its stderr log and no
-// MIDI or sound settings from the environment of whoever runs the tests.
-class Binary {
- public:
-  Binary(const std::vector<std::string>& args, int rows)
-      : runner_(kBinary, args, rows, 80,
-                {{"TERM", "xterm-256color"},
-                 {"XDG_STATE_HOME", state_.path().string()},
-                 {"HOME", home_.dir.path().string()},
-                 {"MOX_IME_MIDI", ""},
-                 {"MOX_IME_MIDI_IN", ""},
-                 {"MOX_IME_MIDI_OUT", ""},
-                 {"MOX_IME_PRINTER", ""},
-                 {"MOX_IME_NO_SOUND", ""},
-                 {"NO_COLOR", ""}},
-                home_.dir.path().string()) {}
-
-  PtyRunner& operator*() { return runner_; }
-  PtyRunner* operator->() { return &runner_; }
-
- private:
-  TempDir state_;
-  Home home_;
-  PtyRunner runner_;
-};
+// The binary in its home folder (drive C:), whose MOX_IME.CFG holds an address that does not
+// parse: start-up then ends right after the splash, with the configuration's exit code.
+BinaryOptions InHome(std::vector<std::string> args, int rows) {
+  BinaryOptions options;
+  options.args = std::move(args);
+  options.rows = rows;
+  options.config = "XYZ\r\n2\r\n";
+  return options;
+}
 
 // The whole splash has arrived: its lines and the white field down to the last row of the
 // 25-row mode the program starts in.
@@ -84,7 +65,7 @@ std::string Describe(int status) {
 class Splash : public ::testing::TestWithParam<int> {};
 
 TEST_P(Splash, ShowsInBrightWhiteWithGreenLinesAndAKeyEndsIt) {
-  Binary run({}, GetParam());
+  BinaryRun run(InHome({}, GetParam()));
   ASSERT_TRUE(run->WaitFor([&] { return SplashShown(*run); }, kDeadlineMs))
       << run->screen().Screen();
 
@@ -112,7 +93,8 @@ TEST_P(Splash, ShowsInBrightWhiteWithGreenLinesAndAKeyEndsIt) {
   run->Send("x");
   const auto status = run->WaitExit(kDeadlineMs);
   ASSERT_TRUE(status) << "still running after the key";
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << Describe(*status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == kConfigStopExitCode)
+      << Describe(*status);
   ExpectTerminalRestored(*run);
 }
 
@@ -120,18 +102,19 @@ INSTANTIATE_TEST_SUITE_P(Rows, Splash, ::testing::Values(25, 50),
                          [](const auto& info) { return std::to_string(info.param) + "Rows"; });
 
 TEST(EndToEnd, AMouseClickEndsTheSplash) {
-  Binary run({}, 25);
+  BinaryRun run(InHome({}, 25));
   ASSERT_TRUE(run->WaitFor([&] { return SplashShown(*run); }, kDeadlineMs))
       << run->screen().Screen();
   run->Send("\x1b[<0;12;6M\x1b[<0;12;6m");
   const auto status = run->WaitExit(kDeadlineMs);
   ASSERT_TRUE(status) << "still running after the click";
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << Describe(*status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == kConfigStopExitCode)
+      << Describe(*status);
   ExpectTerminalRestored(*run);
 }
 
 TEST(EndToEnd, UnknownSequencesAreNotKeysAndTheMouseMovesThePointer) {
-  Binary run({}, 25);
+  BinaryRun run(InHome({}, 25));
   ASSERT_TRUE(run->WaitFor([&] { return SplashShown(*run); }, kDeadlineMs));
   // Focus reports and a device report the program never asked for, then pointer motion:
   // the pointer moves to row 12, column 30, and the splash still waits for a key.
@@ -142,12 +125,13 @@ TEST(EndToEnd, UnknownSequencesAreNotKeysAndTheMouseMovesThePointer) {
   run->Send("\r");
   const auto status = run->WaitExit(kDeadlineMs);
   ASSERT_TRUE(status);
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << Describe(*status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == kConfigStopExitCode)
+      << Describe(*status);
   ExpectTerminalRestored(*run);
 }
 
 TEST(EndToEnd, SigtermLeavesTheTerminalRestored) {
-  Binary run({}, 25);
+  BinaryRun run(InHome({}, 25));
   ASSERT_TRUE(run->WaitFor([&] { return SplashShown(*run); }, kDeadlineMs))
       << run->screen().Screen();
   ASSERT_EQ(kill(run->pid(), SIGTERM), 0);
@@ -157,6 +141,63 @@ TEST(EndToEnd, SigtermLeavesTheTerminalRestored) {
   const bool clean_exit = WIFEXITED(*status);
   EXPECT_TRUE(by_signal || clean_exit) << Describe(*status);
   ExpectTerminalRestored(*run);
+}
+
+// Every signal that ends the program leaves the terminal as it was: settings, screen,
+// cursor and mouse reports.
+class EndingSignals : public ::testing::TestWithParam<int> {};
+
+TEST_P(EndingSignals, LeaveTheTerminalRestored) {
+  BinaryRun run(InHome({}, 25));
+  ASSERT_TRUE(run->WaitFor([&] { return SplashShown(*run); }, kDeadlineMs))
+      << run->screen().Screen();
+  ASSERT_EQ(kill(run->pid(), GetParam()), 0);
+  auto status = run->WaitExit(GetParam() == SIGPIPE ? 2000 : kDeadlineMs);
+  if (!status && GetParam() == SIGPIPE) {
+    // The printing and MIDI libraries ignore SIGPIPE for their sockets, and the program keeps
+    // what it found: then the signal changes nothing and a key still ends the splash.
+    run->Send("x");
+    status = run->WaitExit(kDeadlineMs);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status)) << Describe(*status);
+  } else {
+    ASSERT_TRUE(status) << "still running after signal " << GetParam();
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == GetParam()) << Describe(*status);
+  }
+  ExpectTerminalRestored(*run);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignals,
+                         ::testing::Values(SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU, SIGXFSZ,
+                                           SIGVTALRM, SIGPROF, SIGSYS, SIGTRAP, SIGINT, SIGHUP,
+                                           SIGQUIT),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+// The stderr log never goes through a link someone planted: not in the state folder, and
+// without one (no HOME, no XDG_STATE_HOME) not at a name in /tmp that anyone could guess.
+TEST(EndToEnd, TheStderrLogFollowsNoPlantedLink) {
+  TempDir elsewhere;
+  elsewhere.Write("victim", "precious");
+  const auto victim = elsewhere.path() / "victim";
+  const std::string guessable = "/tmp/mox_ime-" + std::to_string(::getuid()) + "-stderr.log";
+  const bool planted_in_tmp = !std::filesystem::exists(std::filesystem::symlink_status(guessable));
+  if (planted_in_tmp) std::filesystem::create_symlink(victim, guessable);
+  TempDir state;
+  std::filesystem::create_directories(state.path() / "mox_ime");
+  std::filesystem::create_symlink(victim, state.path() / "mox_ime" / "stderr.log");
+
+  for (const bool with_state : {false, true}) {
+    SCOPED_TRACE(with_state ? "state folder" : "/tmp");
+    BinaryOptions options = InHome({}, 25);
+    options.env = {{"HOME", ""}, {"XDG_STATE_HOME", with_state ? state.path().string() : ""}};
+    BinaryRun run(options);
+    ASSERT_TRUE(run->WaitFor([&] { return SplashShown(*run); }, kDeadlineMs))
+        << run->screen().Screen();
+    run->Send("x");
+    ASSERT_TRUE(run->WaitExit(kDeadlineMs));
+    EXPECT_EQ(elsewhere.Read("victim"), "precious");
+  }
+  if (planted_in_tmp) std::filesystem::remove(guessable);
 }
 
 struct ShortRun {
@@ -170,7 +211,7 @@ class ShortRuns : public ::testing::TestWithParam<ShortRun> {};
 
 TEST_P(ShortRuns, PrintAndExitWithoutTakingTheScreen) {
   const ShortRun& c = GetParam();
-  Binary run(c.args, 25);
+  BinaryRun run(InHome(c.args, 25));
   const auto status = run->WaitExit(kDeadlineMs);
   ASSERT_TRUE(status);
   EXPECT_TRUE(WIFEXITED(*status)) << Describe(*status);

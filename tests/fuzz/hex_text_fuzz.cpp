@@ -1,11 +1,14 @@
-// Fuzz target for the HEX item reader: any file content, read by every rule, through a
-// buffer of a size the input chooses, must end without a crash or an endless loop.
-// Build with clang: clang++ -std=c++20 -g -fsanitize=fuzzer,address,undefined -Isrc
-//   tests/fuzz/hex_text_fuzz.cpp src/midi_tools/hex_text.cpp -o hex_text_fuzz
+// Fuzz target for HEX text files. Any file content, read by every rule through a buffer of
+// a size the input chooses, ends without a crash or an endless loop, and the tally counts
+// the items the reader gives. The same bytes, captured by the writer and read back, give
+// back every byte but FFh (never recorded) in order: an item written and read is the same.
+// Built by CMake with -DVZ_FUZZ=ON (scripts/fuzz).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "midi_tools/hex_text.h"
 
@@ -29,6 +32,32 @@ class MemorySource : public vz::tools::ByteSource {
   std::size_t pos_ = 0;
 };
 
+class StringSink : public vz::tools::ByteSink {
+ public:
+  void Write(std::string_view bytes) override { text.append(bytes); }
+  std::string text;
+};
+
+// Captured bytes written as a HEX file and read back are the bytes captured.
+void CheckRoundTrip(const uint8_t* data, std::size_t size, std::size_t buffer) {
+  StringSink sink;
+  vz::tools::HexCaptureWriter writer(sink);
+  std::vector<uint8_t> kept;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (writer.Put(data[i]).written) kept.push_back(data[i]);
+  }
+  MemorySource source(reinterpret_cast<const uint8_t*>(sink.text.data()), sink.text.size(),
+                      sink.text.size() + 1);
+  vz::tools::HexItemReader reader(source, buffer);
+  std::size_t at = 0;
+  while (auto item = reader.Next()) {
+    const auto value = vz::tools::BulkDumpValue(*item);
+    if (!value || at >= kept.size() || *value != kept[at]) std::abort();
+    ++at;
+  }
+  if (at != kept.size()) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -51,5 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   MemorySource for_tally(data, size, chunk);
   if (static_cast<std::size_t>(vz::tools::CountHexItems(for_tally)) != items) std::abort();
+
+  CheckRoundTrip(data, size, buffer);
   return 0;
 }

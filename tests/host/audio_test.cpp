@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -126,10 +127,25 @@ TEST(AudioOutput, WithoutSoundNothingOpensAndTonesAreSilent) {
   EXPECT_FALSE(audio.playing());
 }
 
+// A fake clock the audio thread may read while the test moves it, as it reads the real one.
+class SharedFakeClock : public pc::Clock {
+ public:
+  uint64_t NowUs() override { return now_us_.load(); }
+  void WaitUntilUs(uint64_t t_us) override {
+    uint64_t now = now_us_.load();
+    while (t_us > now && !now_us_.compare_exchange_weak(now, t_us)) {
+    }
+  }
+  void AdvanceUs(uint64_t us) { now_us_ += us; }
+
+ private:
+  std::atomic<uint64_t> now_us_{1'000'000};
+};
+
 // SDL's dummy device stands in for a sound card: the queue is fed without a real device.
 TEST(AudioOutput, PlaysOnADeviceWhenOneOpens) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
-  test::FakeClock clock;
+  SharedFakeClock clock;
   AudioOutput audio(clock, true);
   const bool playing = audio.WaitUntilSettled();
   unsetenv("SDL_AUDIODRIVER");
