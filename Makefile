@@ -30,10 +30,10 @@ test-asan: setup
 test-tsan: setup
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVZ_TSAN=ON -DVZ_BUILD_BENCH=OFF -DVZ_WERROR=ON
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target host_tests
-	TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp halt_on_error=1 second_deadlock_stack=1" \
+	TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp halt_on_error=1 history_size=7 second_deadlock_stack=1" \
 	  ./$(TSAN_BUILD)/host_tests --gtest_brief=1
 
-test: test-plain test-asan
+test: test-plain test-asan test-tsan
 
 # Every fuzz target for FUZZ_SECONDS each (clang and libFuzzer).
 fuzz: setup

@@ -14,6 +14,7 @@
 
 #include "host/midi_chatter.h"
 #include "host/midi_framer.h"
+#include "host/tsan_sync.h"
 
 namespace vz::host {
 namespace {
@@ -130,6 +131,7 @@ int JackLink::State::Process(jack_nframes_t frames, void* arg) {
   PortSink sink(out_buffer);
   jack_ringbuffer_data_t parts[2];
   jack_ringbuffer_get_read_vector(s.out_ring, parts);
+  TsanAcquire(s.out_ring);
   size_t consumed = 0;
   bool all = true;
   for (const auto& part : parts) {
@@ -141,6 +143,7 @@ int JackLink::State::Process(jack_nframes_t frames, void* arg) {
       break;
     }
   }
+  TsanRelease(s.out_ring);
   jack_ringbuffer_read_advance(s.out_ring, consumed);
   if (all) s.framer.FlushPiece(sink);
   s.left_out.store(s.framer.dropped(), std::memory_order_relaxed);
@@ -228,6 +231,7 @@ void JackLink::DrainHeld() {
   while (!s.held.empty()) {
     jack_ringbuffer_data_t parts[2];
     jack_ringbuffer_get_write_vector(s.out_ring, parts);
+    TsanAcquire(s.out_ring);
     size_t written = 0;
     for (const auto& part : parts) {
       size_t n = 0;
@@ -237,6 +241,7 @@ void JackLink::DrainHeld() {
       }
       written += n;
     }
+    TsanRelease(s.out_ring);
     if (written == 0) return;
     jack_ringbuffer_write_advance(s.out_ring, written);
     s.held.erase(s.held.begin(), s.held.begin() + static_cast<std::ptrdiff_t>(written));

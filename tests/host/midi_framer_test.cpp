@@ -24,7 +24,12 @@ std::string Hex(const Bytes& bytes) {
 
 std::string Hex(const std::vector<Bytes>& messages) {
   std::string out;
-  for (const auto& m : messages) out += "[" + Hex(m) + "]";
+  // Appended piece by piece: "[" + Hex(m) draws a false -Wrestrict from GCC 12 at -O3.
+  for (const auto& m : messages) {
+    out += '[';
+    out += Hex(m);
+    out += ']';
+  }
   return out;
 }
 

@@ -338,6 +338,10 @@ namespace {
 // Stopped from outside, the program leaves a normal terminal behind and takes it back,
 // modes and all, when it is continued; the screen is then repainted whole.
 TEST_F(TerminalSession, StopAndContinue) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "ThreadSanitizer runs signal handlers late, at its next interception, so the "
+                  "stop raised from inside the handler does not come where this test expects it";
+#endif
   Pty pty;
   const termios before = pty.Settings();
   std::fflush(nullptr);
