@@ -83,6 +83,18 @@ LoadedBytes Load(const std::string& name, const std::string& content) {
   return tools::ReadHexBytes(source);
 }
 
+// What a file holds that a MIDI link can carry as it stands: a HEX file's stream checked for
+// data bytes no status owns and a SysEx left open; .syx files hold whole messages already.
+LoadedBytes LoadForSending(const std::string& name, const std::string& content) {
+  LoadedBytes loaded = Load(name, content);
+  if (tools::FormatForName(name) == MidiFileFormat::kSyx) return loaded;
+  LoadedBytes checked = tools::CheckStream(loaded.bytes);
+  tools::SkippedBytes& s = checked.skipped;
+  s.bad_items = loaded.skipped.bad_items;
+  if (!loaded.skipped.first_problem.empty()) s.first_problem = loaded.skipped.first_problem;
+  return checked;
+}
+
 // Writes beside the file and renames over it, so a file is never left half written.
 bool WriteWholeFile(const std::string& name, const std::string& bytes, std::string& error) {
   const std::string temp = name + ".part";
@@ -214,7 +226,7 @@ int Send(const BatchOptions& o) {
     m.Line(error);
     return kExitUsage;
   }
-  const LoadedBytes loaded = Load(name, *content);
+  const LoadedBytes loaded = LoadForSending(name, *content);
   const bool skipped = loaded.skipped.total() > 0;
   if (skipped) {
     Report(m, name, loaded.skipped);

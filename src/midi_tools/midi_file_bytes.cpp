@@ -34,6 +34,10 @@ std::vector<std::string> SkippedBytes::Describe() const {
     lines.push_back(std::to_string(cut_messages) + " SysEx message(s) without F7 (" +
                     std::to_string(cut_bytes) + " bytes)");
   }
+  if (orphan_bytes > 0) {
+    lines.push_back(std::to_string(orphan_bytes) +
+                    " data byte(s) with no status byte before them (running status from another file?)");
+  }
   if (realtime_bytes > 0) lines.push_back(std::to_string(realtime_bytes) + " real-time byte(s) inside SysEx messages");
   if (!first_problem.empty()) lines.push_back("first: " + first_problem);
   return lines;
@@ -97,6 +101,72 @@ LoadedBytes ReadSyxBytes(std::span<const uint8_t> raw) {
     }
   }
   if (inside) cut(raw.size(), "ends without F7");
+  return out;
+}
+
+LoadedBytes CheckStream(std::span<const uint8_t> bytes) {
+  LoadedBytes out;
+  SkippedBytes& s = out.skipped;
+  bool running = false;     // a channel status owns the data bytes that follow
+  int common_left = 0;      // data bytes a system common message still takes
+  bool in_sysex = false;
+  size_t sysex_at = 0, sysex_start = 0;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const uint8_t b = bytes[i];
+    if (b >= 0xF8) {  // real-time: anywhere, owns nothing
+      out.bytes.push_back(b);
+      continue;
+    }
+    if (in_sysex && b < 0x80) {
+      out.bytes.push_back(b);
+      continue;
+    }
+    if (in_sysex && b != 0xF7) {
+      // Any other status ends the SysEx without its F7: the message goes, counted.
+      ++s.cut_messages;
+      s.cut_bytes += static_cast<uint32_t>(out.bytes.size() - sysex_at);
+      Note(s, "SysEx at byte " + std::to_string(sysex_start + 1) + " is broken by status " + Hex2(b));
+      out.bytes.resize(sysex_at);
+      in_sysex = false;
+    }
+    if (b < 0x80) {
+      if (running || common_left > 0) {
+        if (common_left > 0) --common_left;
+        out.bytes.push_back(b);
+      } else {
+        ++s.orphan_bytes;
+        Note(s, "data byte " + Hex2(b) + " at byte " + std::to_string(i + 1) + " has no status byte");
+      }
+      continue;
+    }
+    out.bytes.push_back(b);
+    if (b < 0xF0) {
+      running = true;
+      common_left = 0;
+      continue;
+    }
+    running = false;  // system messages cancel running status
+    common_left = (b == 0xF1 || b == 0xF3) ? 1 : b == 0xF2 ? 2 : 0;
+    if (b == 0xF0) {
+      in_sysex = true;
+      sysex_at = out.bytes.size() - 1;
+      sysex_start = i;
+    } else if (b == 0xF7) {
+      if (in_sysex) {
+        in_sysex = false;
+      } else {
+        out.bytes.pop_back();
+        ++s.stray_bytes;
+        Note(s, "F7 at byte " + std::to_string(i + 1) + " ends no SysEx");
+      }
+    }
+  }
+  if (in_sysex) {
+    ++s.cut_messages;
+    s.cut_bytes += static_cast<uint32_t>(out.bytes.size() - sysex_at);
+    Note(s, "SysEx at byte " + std::to_string(sysex_start + 1) + " has no F7 before the end");
+    out.bytes.resize(sysex_at);
+  }
   return out;
 }
 

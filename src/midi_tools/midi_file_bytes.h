@@ -27,8 +27,12 @@ struct SkippedBytes {
   uint32_t cut_messages = 0;    // .syx messages with no F7 (a new F0, or the file ended)
   uint32_t cut_bytes = 0;       // the bytes of those messages
   uint32_t realtime_bytes = 0;  // .syx real-time bytes (F8-FF) inside a message
+  uint32_t orphan_bytes = 0;    // data bytes with no status before them (running status
+                                // from another file, or after a SysEx)
   std::string first_problem;    // a description of the first one, with its place
-  uint32_t total() const { return bad_items + stray_bytes + cut_bytes + realtime_bytes; }
+  uint32_t total() const {
+    return bad_items + stray_bytes + cut_bytes + realtime_bytes + orphan_bytes;
+  }
   // One line per kind that occurred, for the user.
   std::vector<std::string> Describe() const;
 };
@@ -46,6 +50,12 @@ LoadedBytes ReadHexBytes(ByteSource& source);
 // by a new F0 or the end of the file, and real-time bytes inside a message are counted
 // (with their offset) and left out.
 LoadedBytes ReadSyxBytes(std::span<const uint8_t> raw);
+
+// A byte stream as a MIDI link frames it: data bytes that no status byte owns (at the start
+// of a file that relied on another file's running status, or after a SysEx or a system
+// message) and a SysEx the stream leaves unterminated are counted and taken out; every
+// other byte, real-time bytes inside a SysEx included, stays in order.
+LoadedBytes CheckStream(std::span<const uint8_t> bytes);
 
 // Bytes as HEX text with the capture's line rule (a line end after F7 and after 16 items).
 // 0xFF is written too.

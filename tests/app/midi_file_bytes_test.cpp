@@ -91,3 +91,36 @@ TEST(MidiFileBytes, SyxReadsAsHexItems) {
 
 }  // namespace
 }  // namespace vz::tools
+
+namespace vz::tools {
+namespace {
+
+TEST(MidiFileBytes, TheStreamCheckTakesOutWhatNoLinkCanFrame) {
+  struct Case {
+    const char* name;
+    Bytes in;
+    Bytes kept;
+    uint32_t orphan, cut_messages, stray;
+  } cases[] = {
+      {"running status within the file", {0x90, 0x3C, 0x40, 0x3E, 0x40}, {0x90, 0x3C, 0x40, 0x3E, 0x40}, 0, 0, 0},
+      {"running status from another file", {0x3C, 0x40, 0x90, 0x3E, 0x40}, {0x90, 0x3E, 0x40}, 2, 0, 0},
+      {"data after a SysEx", {0x90, 0x3C, 0x40, 0xF0, 0x01, 0xF7, 0x3E, 0x40}, {0x90, 0x3C, 0x40, 0xF0, 0x01, 0xF7}, 2, 0, 0},
+      {"song position owns two", {0xF2, 0x10, 0x01, 0x05}, {0xF2, 0x10, 0x01}, 1, 0, 0},
+      {"real-time inside a SysEx stays", {0xF0, 0x01, 0xF8, 0x02, 0xF7}, {0xF0, 0x01, 0xF8, 0x02, 0xF7}, 0, 0, 0},
+      {"a SysEx open at the end", {0xC0, 0x05, 0xF0, 0x41, 0x10}, {0xC0, 0x05}, 0, 1, 0},
+      {"a status breaks a SysEx", {0xF0, 0x41, 0x90, 0x3C, 0x40}, {0x90, 0x3C, 0x40}, 0, 1, 0},
+      {"a lone F7", {0xF7, 0xF8}, {0xF8}, 0, 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const LoadedBytes out = CheckStream(c.in);
+    EXPECT_EQ(out.bytes, c.kept);
+    EXPECT_EQ(out.skipped.orphan_bytes, c.orphan);
+    EXPECT_EQ(out.skipped.cut_messages, c.cut_messages);
+    EXPECT_EQ(out.skipped.stray_bytes, c.stray);
+    EXPECT_EQ(out.bytes.size() + out.skipped.total(), c.in.size());
+  }
+}
+
+}  // namespace
+}  // namespace vz::tools

@@ -171,6 +171,13 @@ TEST(BatchE2E, LoopbackSendSysExCatchAndCapture) {
   EXPECT_NE(err.find("item 3 'XY'"), std::string::npos) << err;
   EXPECT_NE(err.find("nothing sent"), std::string::npos) << err;
 
+  // A file that leans on another file's running status: its orphan data bytes are named.
+  dir.Write("tail.hex", "3C 40 90 3E 40\r\n");
+  EXPECT_EQ(RunMox(dir, {"send", "tail.hex", "--midi", "loopback"}, &err), 1);
+  EXPECT_NE(err.find("2 data byte(s) with no status byte"), std::string::npos) << err;
+  EXPECT_EQ(RunMox(dir, {"send", "tail.hex", "--midi", "loopback", "--skip-bad"}, &err), 0);
+  EXPECT_NE(err.find("sent 3 bytes"), std::string::npos) << err;
+
   // The loopback brings the message itself back: the catch has it, whole.
   EXPECT_EQ(RunMox(dir, {"sysex", "F0 7E 7F 06 01 F7", "--catch", "answer.hex", "--midi",
                       "loopback", "--idle", "0.5"},
