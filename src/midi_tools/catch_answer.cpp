@@ -8,6 +8,11 @@
 
 namespace vz::tools {
 
+namespace {
+constexpr uint8_t kWarningAttr = 0x4F;
+constexpr uint32_t kWarningPauseMs = 1'000;
+}  // namespace
+
 void CatchAnswer(console::Console& console, CardSession& session, char& logged_drive,
                  std::string& current_file, const std::function<int()>& send,
                  const std::function<void(const std::string&)>& scan_file) {
@@ -22,16 +27,27 @@ void CatchAnswer(console::Console& console, CardSession& session, char& logged_d
   DrawCaptureScreen(console, CaptureKind::kCatch, current_file);
   const int lost = send();
   CaptureLoop(console, session.driver(), logged_drive, writer);
+  // What the ring had no room for is counted by the driver until the ring is emptied.
+  const uint32_t dropped = session.driver().DroppedBytes();
   CloseCaptureFile(writer);
   session.Release();
   screen.FullWindow();
   screen.ClearScreen();
-  if (lost > 0) {
-    // The card did not take every byte in time: say so rather than pretend it went out.
-    screen.FastCenter(" " + std::to_string(lost) + " of 10 bytes not sent: the MIDI card was busy ",
-                      2, 0x4F);
+  // Nothing lost in silence: bytes the card did not take, and input that came faster than
+  // it could be written, are said before the question.
+  if (lost > 0 || dropped > 0) {
+    if (lost > 0) {
+      screen.FastCenter(
+          " " + std::to_string(lost) + " of the bytes not sent: the MIDI card was busy ", 2,
+          kWarningAttr);
+    }
+    if (dropped > 0) {
+      screen.FastCenter(" " + std::to_string(dropped) +
+                            " incoming bytes lost: the input came faster than it was written ",
+                        3, kWarningAttr);
+    }
     console::Beep(console.machine(), 1);
-    console.machine().DelayMs(1'000);
+    console.machine().DelayMs(kWarningPauseMs);
   }
   if (AskToScan(console, CaptureKind::kCatch, current_file) && scan_file) {
     scan_file(current_file);
