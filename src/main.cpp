@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "batch/batch.h"
 #include "host/audio.h"
 #include "host/drives.h"
 #include "host/host_facts.h"
@@ -96,6 +97,8 @@ int RunOnTerminal(const host::HostSettings& settings, std::unique_ptr<pc::Printe
 int main(int argc, char** argv) {
   host::HostSettings settings;
   const std::vector<std::string> args(argv + 1, argv + argc);
+  // A command word first: the batch mode, without the screen.
+  if (!args.empty() && batch::IsBatchCommand(args[0])) return batch::RunBatch(args);
   if (const auto error = host::ParseOptions(args, host::ProcessEnvironment(), settings)) {
     std::fprintf(stderr, "%s\n", error->c_str());
     return host::kBadOptionsExitCode;

@@ -235,6 +235,14 @@ Options:
   -h, --help            show this help, then exit
   -V, --version         show the version, then exit
 
+Batch commands (without the screen, for scripts; mox_ime COMMAND --help for each):
+  mox_ime send FILE            send a HEX text or .syx file to the MIDI output
+  mox_ime capture FILE         record the MIDI input into a HEX text or .syx file
+  mox_ime sysex "F0 .. F7" [--catch FILE]
+                               send one SysEx message, and record the answer
+  mox_ime compare A B          compare two HEX files (exit 0 same, 1 different)
+  mox_ime convert IN OUT       HEX text to .syx and back
+
 Environment (the options above win over these):
   MOX_IME_MIDI          like --midi
   MOX_IME_MIDI_IN       like --midi-in

@@ -8,7 +8,9 @@
 namespace vz::midi {
 
 MidiDriver::MidiDriver(pc::Machine& machine)
-    : machine_(machine), routine_(pc::MakeRoutine([this] { OnInterrupt(); })) {}
+    : machine_(machine),
+      parser_(&machine.cpu),
+      routine_(pc::MakeRoutine([this] { OnInterrupt(); })) {}
 
 MidiDriver::~MidiDriver() {
   MidiClose();
@@ -22,12 +24,20 @@ void MidiDriver::Select(ByteHandler handler) {
   cpu.RestoreFlags(flags);
 }
 
-void MidiDriver::SetParser(Parser parser) {
-  pc::Cpu& cpu = machine_.cpu;
-  const uint16_t flags = cpu.SaveFlags();
-  cpu.Cli();
-  parser_ = std::move(parser);
-  cpu.RestoreFlags(flags);
+int MidiDriver::ClockOn() {
+  parser_.AddClockNesting(1);
+  parser_.TakeClockCount();
+  const int result = SendMidiCommand(kClockToHostOn);
+  const uint64_t deadline = machine_.NowUs() + kClockWaitUs;
+  while (parser_.PeekClockCount() == 0 && machine_.NowUs() < deadline) machine_.WaitUs(kPollUs);
+  parser_.TakeClockCount();
+  return result;
+}
+
+int MidiDriver::ClockOff() {
+  const int result = SendMidiCommand(kClockToHostOff);
+  parser_.AddClockNesting(-1);
+  return result;
 }
 
 void MidiDriver::Deliver(uint8_t byte) {
@@ -38,7 +48,7 @@ void MidiDriver::Deliver(uint8_t byte) {
       ring_.Store(byte);
       break;
     case ByteHandler::kParse:
-      if (parser_) parser_(byte);
+      parser_.Parse(byte);
       break;
   }
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "midi_driver/input_parser.h"
 #include "midi_driver/receive_ring.h"
 #include "pc/cpu.h"
 
@@ -65,11 +66,21 @@ class MidiDriver {
   // Byte handler selectors, each stored with interrupts disabled.
   void IgnoreIncoming() { Select(ByteHandler::kIgnore); }
   void BufferIncoming() { Select(ByteHandler::kBuffer); }
-  // Selects the input-message parser of the card's intelligent mode, which SetParser plugs
-  // in. No tool of the program selects it; until a parser is plugged in, bytes are dropped.
+  // Selects the input-message parser of the card's intelligent mode (parser()). No tool of
+  // the program selects it.
   void ParseIncoming() { Select(ByteHandler::kParse); }
-  using Parser = std::function<void(uint8_t)>;
-  void SetParser(Parser parser);
+  // The parser with its flags, counters, recording area and timers.
+  InputParser& parser() { return parser_; }
+
+  // Clock-to-host on (95h): the nesting count up, the clock counter cleared, the command
+  // sent, then a wait of up to kClockWaitUs for the first tick, whose count is cleared again.
+  // The command's result (0 when the card did not acknowledge).
+  static constexpr uint8_t kClockToHostOn = 0x95;
+  static constexpr uint8_t kClockToHostOff = 0x94;
+  static constexpr uint64_t kClockWaitUs = 65'535;
+  int ClockOn();
+  // Clock-to-host off (94h), the nesting count down; the command's result.
+  int ClockOff();
 
   // Bytes dropped because the ring was full, since the ring was last cleared.
   uint32_t DroppedBytes();
@@ -94,7 +105,7 @@ class MidiDriver {
   pc::Machine& machine_;
   bool open_ = false;
   ByteHandler handler_ = ByteHandler::kIgnore;
-  Parser parser_;
+  InputParser parser_;
   uint16_t data_port_ = 0;
   uint16_t status_port_ = 0;
   uint16_t command_port_ = 0;

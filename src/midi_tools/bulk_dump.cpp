@@ -6,8 +6,10 @@
 #include <optional>
 
 #include "console/standard_colors.h"
+#include "midi_tools/card_session.h"
 #include "midi_tools/hex_dos.h"
 #include "midi_tools/hex_text.h"
+#include "midi_tools/midi_file_bytes.h"
 #include "pc/dos.h"
 #include "pc/keys.h"
 #include "toolkit/pick_list.h"
@@ -42,12 +44,6 @@ constexpr toolkit::Rect kDelayWindow{60, 6, 63, 23};
 void SettlePause() {
   volatile int passes = 0;
   while (passes < kSettleLoops) passes = passes + 1;
-}
-
-void ShutCard(midi::MidiDriver& driver) {
-  driver.ClearMidiBuffer();
-  driver.ResetMidiInterface();
-  driver.MidiClose();
 }
 
 // Closes the DOS handle when the send ends, however it ends.
@@ -162,7 +158,8 @@ void BulkDump(console::Console& console, midi::MidiDriver& driver, const ToolCar
   auto& machine = console.machine();
   screen.FullWindow();
   screen.ClearScreen();
-  if (!OpenToolCard(console, driver, card)) return;
+  CardSession session(console, driver, card);
+  if (!session.Open()) return;
 
   OpenFile file(machine.dos);
   AskForName(console, card, name);
@@ -170,7 +167,7 @@ void BulkDump(console::Console& console, midi::MidiDriver& driver, const ToolCar
     switch (AskAfterOpenFailure(console, name)) {
       case NotOpened::kQuit:
         // Leaving here, the card is given back at once rather than left open for the shell.
-        ShutCard(driver);
+        session.Release();
         screen.ClearScreen();
         return;
       case NotOpened::kRetype:
@@ -187,16 +184,18 @@ void BulkDump(console::Console& console, midi::MidiDriver& driver, const ToolCar
 
   DrawSendingScreen(screen, name, byte_delay, f7_delay);
   uint32_t total = 0;
-  driver.IgnoreIncoming();
-  driver.SendMidiCommand(0x3F);  // UART mode
+  session.StartUart(midi::ByteHandler::kIgnore);
   SettlePause();
 
   DosByteSource source(machine.dos, file.handle());
-  HexItemReader reader(source);
+  // A .syx file's raw bytes are read as the items they stand for.
+  SyxAsHexSource syx(source);
+  const bool raw = FormatForName(name) == MidiFileFormat::kSyx;
+  HexItemReader reader(raw ? static_cast<ByteSource&>(syx) : source);
   const SendEnd end = SendLoop(console, driver, reader, byte_delay, f7_delay, total);
   if (end == SendEnd::kMalformed) {
     file.Close();
-    ShutCard(driver);
+    session.Release();
     return;
   }
 
@@ -219,7 +218,7 @@ void BulkDump(console::Console& console, midi::MidiDriver& driver, const ToolCar
   console::FlushKeyboard(console);
 
   SettlePause();
-  ShutCard(driver);
+  session.Release();
   file.Close();
   screen.ClearScreen();
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -62,5 +63,23 @@ void CloseCaptureFile(pc::DosTextWriter& writer);
 // stopped the capture has been flushed. The Reader takes any key (only Y or y is yes), the
 // catch waits for Y or N. True for yes.
 bool AskToScan(console::Console& console, CaptureKind kind, const std::string& name);
+
+}  // namespace vz::tools
+
+namespace vz::tools {
+
+class CardSession;
+
+// The capture stage of "SysEx & Catch", on an open card session: the screen cleared with the
+// card's address above the last row, the output file chosen (Esc or a file that does not open
+// returns), the capture screen drawn with the echo window current; then send lists and sends
+// the message (it buffers the input before the first byte goes out, so an answer that starts
+// while the message still leaves is kept); then the capture loop until a key, a click or a
+// full disk, the file closed, the card given back, and the offer (Y or N) to scan the file.
+// send returns the number of bytes the card did not take; they are reported on the screen.
+// scan_file, handed down by the shell, opens the viewer on the file.
+void CatchAnswer(console::Console& console, CardSession& session, char& logged_drive,
+                 std::string& current_file, const std::function<int()>& send,
+                 const std::function<void(const std::string&)>& scan_file);
 
 }  // namespace vz::tools

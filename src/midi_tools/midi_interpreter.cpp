@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "midi_tools/card_session.h"
 #include "pc/machine.h"
 
 namespace vz::tools {
@@ -184,7 +185,8 @@ void MidiDecoder::SystemExclusiveDump() {
 }
 
 void MidiInterpreter(console::Console& console, midi::MidiDriver& driver, const ToolCard& card) {
-  if (!OpenToolCard(console, driver, card)) return;
+  CardSession session(console, driver, card);
+  if (!session.Open()) return;
   auto& screen = console.screen();
   auto& machine = console.machine();
   const int rows = screen.Rows();
@@ -195,8 +197,7 @@ void MidiInterpreter(console::Console& console, midi::MidiDriver& driver, const 
   screen.SetTextAttr(kOutputAttr);
   screen.ClearWindow();
 
-  driver.BufferIncoming();
-  driver.SendMidiCommand(midi::MidiDriver::kUartMode);  // a silent card may still pass bytes
+  session.StartUart(midi::ByteHandler::kBuffer);
   MidiDecoder decoder(machine, driver, screen);
   while (!console::KeyOrButtonWaiting(console)) {
     if (!decoder.Pass()) machine.WaitUs(kIdleUs);
@@ -209,11 +210,7 @@ void MidiInterpreter(console::Console& console, midi::MidiDriver& driver, const 
   console::FlushKeyboard(console);  // the key that stopped the decoder
   console::WaitForKeyOrButton(console);
   console::FlushKeyboard(console);
-
-  driver.IgnoreIncoming();
-  driver.ResetMidiInterface();
-  driver.ClearMidiBuffer();
-  driver.MidiClose();
+  session.Release();
 }
 
 }  // namespace vz::tools

@@ -1,6 +1,7 @@
 // The Midi Reader command: card, output file, capture, and the offer to scan the file.
 #include "midi_tools/midi_reader.h"
 
+#include "midi_tools/card_session.h"
 #include "midi_tools/midi_capture.h"
 #include "pc/dos_text.h"
 
@@ -9,22 +10,20 @@ namespace vz::tools {
 void MidiReader(console::Console& console, midi::MidiDriver& driver, const ToolCard& card,
                 char& logged_drive, std::string& current_file,
                 const std::function<void(const std::string&)>& scan_file) {
-  if (!OpenToolCard(console, driver, card)) return;
+  CardSession session(console, driver, card);
+  if (!session.Open()) return;
 
   pc::DosTextWriter writer(console.machine().dos, kCaptureFileBuffer);
   if (!ChooseCaptureFile(console, CaptureKind::kReader, card.address, card.irq, current_file,
                          writer)) {
-    // Leaving here, the card is given back at once rather than left open for the shell.
-    ReleaseMidiCard(driver);
-    return;
+    return;  // the session gives the card back at once rather than leave it for the shell
   }
 
   DrawCaptureScreen(console, CaptureKind::kReader, current_file);
   console::FlushKeyboard(console);
-  driver.BufferIncoming();
-  driver.SendMidiCommand(0x3F);  // UART mode
+  session.StartUart(midi::ByteHandler::kBuffer);
   CaptureLoop(console, driver, logged_drive, writer);
-  ReleaseMidiCard(driver);
+  session.Release();
   CloseCaptureFile(writer);
 
   if (AskToScan(console, CaptureKind::kReader, current_file)) {

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "midi_tools/card_session.h"
 #include "pc/machine.h"
 
 namespace vz::tools {
@@ -130,15 +131,15 @@ void EditProgram(console::Console& console, int16_t& program, std::string& text,
 }
 
 void SendProgramChange(console::Console& console, midi::MidiDriver& driver, const ToolCard& card) {
-  if (!OpenToolCard(console, driver, card)) return;
+  CardSession session(console, driver, card);
+  if (!session.Open()) return;
   auto& screen = console.screen();
   const int rows = screen.Rows();
 
   screen.ClearScreen();
   screen.FastCenter("ADDR:" + FourHexDigits(card.address) + "h  IRQ:" + std::to_string(card.irq),
                     rows - 4, kTextAttr);
-  driver.SendMidiCommand(
-      midi::MidiDriver::kUartMode);  // a card that stays silent still gets the bytes
+  session.StartUart(midi::ByteHandler::kIgnore);
   screen.FastCenter(" VuzOror II    Send MIDI Program Change ", 1, kTitleAttr);
   screen.FastCenter("\x18 \x19 + - PGUP PGDN or enter numbers.", 3, kTextAttr);
   screen.FastCenter(" ESC=QUIT ", rows, kQuitAttr);
@@ -147,23 +148,16 @@ void SendProgramChange(console::Console& console, midi::MidiDriver& driver, cons
   std::string channel_text, program_text;
   uint16_t last_key = 0;
   EditChannel(console, channel, channel_text, last_key);
-  if ((last_key & 0xFF) == kCharEsc) {
-    driver.ResetMidiInterface();
-    return;
-  }
+  if ((last_key & 0xFF) == kCharEsc) return;  // the session gives the card back
   EditProgram(console, program, program_text, last_key);
-  if ((last_key & 0xFF) == kCharEsc) {
-    driver.ResetMidiInterface();
-    return;
-  }
+  if ((last_key & 0xFF) == kCharEsc) return;  // the session gives the card back
 
   screen.FastCenter(" Sending Program " + program_text + " on MIDI Channel " + channel_text,
                     HalfRow(screen) + 4, kTextAttr);
   driver.SendMidiByte(static_cast<uint8_t>(kProgramChange + channel - 1));
   driver.SendMidiByte(static_cast<uint8_t>(program - 1));
   console.machine().DelayMs(kAfterSendPauseMs);
-  driver.ClearMidiBuffer();
-  driver.MidiClose();
+  session.Release();
 }
 
 }  // namespace vz::tools

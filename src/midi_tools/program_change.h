@@ -28,8 +28,8 @@ bool ConvertNumberText(std::string_view text, int16_t& value);
 
 // The menu command: nothing when the card is not available; the open error line when it does
 // not open; otherwise the screen with both editors, and on Enter in both the message
-// C0h + channel - 1, program - 1. Esc in either editor sends nothing and leaves the card
-// reset but open; after sending the card is closed.
+// C0h + channel - 1, program - 1. Esc in either editor sends nothing; either way the card
+// is given back (reset, ring emptied, closed) before the command returns.
 void SendProgramChange(console::Console& console, midi::MidiDriver& driver, const ToolCard& card);
 
 }  // namespace vz::tools

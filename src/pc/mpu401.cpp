@@ -43,8 +43,17 @@ void Mpu401::UpdateLine() {
   machine_.pic.SetLine(irq_, !fifo_.empty());
 }
 
+void Mpu401::SendClockTicks(uint64_t now) {
+  while (now >= next_tick_us_) {
+    // A tick the computer has not taken while the FIFO is full is not made up for later.
+    if (fifo_.size() < kFifoBytes) Push(kClockToHost);
+    next_tick_us_ += kClockTickUs;
+  }
+}
+
 void Mpu401::Poll() {
   const uint64_t now = machine_.NowUs();
+  if (clock_to_host_) SendClockTicks(now);
   if (!link_) return;
   if (!uart_) {
     // Outside UART mode the card passes no MIDI input: what arrives on the wire is lost.
@@ -91,6 +100,7 @@ void Mpu401::WriteCommand(uint8_t command) {
     // acknowledgement. Everything else is ignored.
     if (command == kReset) {
       uart_ = false;
+      clock_to_host_ = false;
       fifo_.clear();
       UpdateLine();
     }
@@ -98,10 +108,21 @@ void Mpu401::WriteCommand(uint8_t command) {
   }
   switch (command) {
     case kReset:
+      clock_to_host_ = false;
       fifo_.clear();
       Push(kAcknowledge);
       break;
+    case kClockToHostOn:
+      Push(kAcknowledge);
+      if (!clock_to_host_) next_tick_us_ = machine_.NowUs() + kClockTickUs;
+      clock_to_host_ = true;
+      break;
+    case kClockToHostOff:
+      clock_to_host_ = false;
+      Push(kAcknowledge);
+      break;
     case kUartMode:
+      clock_to_host_ = false;
       uart_ = true;
       fifo_.clear();
       rx_next_us_ = machine_.NowUs();

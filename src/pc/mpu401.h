@@ -27,6 +27,13 @@ class Mpu401 {
   static constexpr uint8_t kUartMode = 0x3F;
   static constexpr uint8_t kAcknowledge = 0xFE;
   static constexpr uint8_t kVersion = 0x15;
+  // Clock-to-host: on 95h the card sends FDh to the computer at its tick rate until 94h, a
+  // reset or UART mode. At its start tempo of 100 beats a minute and 24 ticks to the beat it
+  // sends one FDh every 25 ms.
+  static constexpr uint8_t kClockToHostOn = 0x95;
+  static constexpr uint8_t kClockToHostOff = 0x94;
+  static constexpr uint8_t kClockToHost = 0xFD;
+  static constexpr uint64_t kClockTickUs = 25'000;
 
   // A MIDI byte is ten bits at 31,250 baud.
   static constexpr uint64_t kByteUs = 320;
@@ -45,6 +52,7 @@ class Mpu401 {
   uint16_t base() const { return base_; }
   int irq() const { return irq_; }
   bool uart_mode() const { return uart_; }
+  bool clock_to_host() const { return clock_to_host_; }
   size_t fifo_bytes() const { return fifo_.size(); }
   // Data bytes written while the transmitter was still busy: a real card loses them.
   uint64_t overruns() const { return overruns_; }
@@ -61,6 +69,7 @@ class Mpu401 {
 
  private:
   void Push(uint8_t byte);
+  void SendClockTicks(uint64_t now);
   void UpdateLine();
 
   Machine& machine_;
@@ -70,6 +79,8 @@ class Mpu401 {
   int hook_ = 0;
 
   bool uart_ = false;
+  bool clock_to_host_ = false;
+  uint64_t next_tick_us_ = 0;
   std::deque<uint8_t> fifo_;
   uint8_t last_read_ = 0xFF;
 

@@ -2,6 +2,7 @@
 #include "shell/main_menu_commands.h"
 
 #include <functional>
+#include <span>
 
 #include "files/font_choice.h"
 #include "files/printing.h"
@@ -10,6 +11,7 @@
 #include "midi_tools/midi_interpreter.h"
 #include "midi_tools/midi_reader.h"
 #include "midi_tools/program_change.h"
+#include "midi_tools/sysex_command.h"
 #include "scan/hex_bin_chart.h"
 #include "scan/midi_scan.h"
 #include "shell/about_screen.h"
@@ -21,6 +23,7 @@ namespace vz::shell {
 namespace {
 
 namespace k = item_keys;
+using tools::ToolCard;
 
 constexpr uint8_t kNotFoundAttr = 0x0F;
 constexpr uint8_t kCreatedAttr = 0x2E;
@@ -162,182 +165,251 @@ void MakeDirectoryCommand(MenuContext& c) {
   c.console.machine().DelayMs(kMessagePauseMs);
 }
 
-MenuOutcome RunMenuCommand(MenuContext& c, int key) {
-  AppSettings& s = c.settings;
-  auto& console = c.console;
-  auto& driver = c.driver;
-  auto wrap = [&c](const std::function<void()>& tool) { Wrapped(c, tool); };
-  switch (key) {
-    case k::kViewTree:
-    case k::kViewQuick:
-      wrap([&] {
-        Pick(c, key, s.CurrentFile);
-        BrowseFilesTool(console, s.CurrentFile);
-      });
-      break;
-    case k::kViewEnter:
-      wrap([&] {
-        AskAndRun(c, " View File:", [&](std::string& n) { BrowseFilesTool(console, n); });
-      });
-      break;
-    case k::kEditTree:
-    case k::kEditQuick:
-      wrap([&] {
-        Pick(c, key, s.CurrentFile);
-        EditFileTool(console, s.CurrentFile);
-      });
-      break;
-    case k::kEditEnter:
-      wrap([&] { AskAndRun(c, " Edit File:", [&](std::string& n) { EditFileTool(console, n); }); });
-      break;
-    case k::kLogOnDrive:
-      wrap([&] { LogOnDrive(console, s.LoggedDrive, s.CurrentFile); });
-      break;
-    case k::kNewFile:
-      wrap([&] { NewFileCommand(c); });
-      break;
-    case k::kMakeDirectory:
-      wrap([&] { MakeDirectoryCommand(c); });
-      break;
-    case k::kCopyTree:
-    case k::kCopyQuick:
-      wrap([&] {
-        Pick(c, key, s.CurrentFile);
-        CopyFileTool(console, s.LoggedDrive, s.CurrentFile);
-      });
-      break;
-    case k::kCopyEnter:
-      wrap([&] { CopyFileTool(console, s.LoggedDrive, s.CurrentFile); });
-      break;
-    case k::kDeleteTree:
-    case k::kDeleteQuick:
-      wrap([&] {
-        Pick(c, key, s.CurrentFile);
-        DeleteFileTool(console, s.CurrentFile);
-      });
-      break;
-    case k::kDeleteEnter:
-      wrap([&] {
-        std::string empty;
-        DeleteFileTool(console, empty);
-      });
-      break;
-    case k::kRenameTree:
-    case k::kRenameQuick:
-      wrap([&] {
-        Pick(c, key, s.CurrentFile);
-        RenameFileTool(console, s.CurrentFile);
-      });
-      break;
-    case k::kRenameEnter:
-      wrap([&] { RenameFileTool(console, s.CurrentFile); });
-      break;
-    case k::kScreenSize:
-      console.machine().mouse.Hide();
-      ToggleScreenSize(console.screen());
-      return MenuOutcome::kRebuild;
-    case k::kOsShell:
-      return MenuOutcome::kShell;
-    case k::kInformation:
-      ShowAbout(console.screen());
-      break;
-    case k::kQuit:
-      return MenuOutcome::kQuit;
-    case k::kPrintTree:
-    case k::kPrintQuick:
-      wrap([&] { PrintPicked(c, key); });
-      break;
-    case k::kPrintEnter:
-      wrap([&] { PrintNamed(c); });
-      break;
-    case k::kHeading:
-      console.machine().mouse.Hide();
-      files::AskHeading(console, s.PrintHeading);
-      console.machine().mouse.Show();
-      break;
-    case k::kSetFont:
-      if (files::ChooseFont(console, c.printer) == files::FontChoice::kListFailed) {
-        return MenuOutcome::kEndNow;
-      }
-      break;
-    case k::kResetPrinter:
-      wrap([&] { files::RunPrinterCommand(console, c.printer, files::PrinterCommand::kReset); });
-      break;
-    case k::kLinefeed:
-      wrap([&] { files::RunPrinterCommand(console, c.printer, files::PrinterCommand::kLineFeed); });
-      break;
-    case k::kFormfeed:
-      wrap([&] { files::RunPrinterCommand(console, c.printer, files::PrinterCommand::kFormFeed); });
-      break;
-    case k::kProgChange:
-      wrap([&] {
-        tools::SendProgramChange(console, driver, {s.MidiAvailable, s.MidiAddress, s.MidiIrq});
-      });
-      break;
-    case k::kSysExCatch:
-    case k::kSysExOnly:
-      wrap([&] {
-        SysExCommand(console, driver, key == k::kSysExCatch, s.LoggedDrive, s.CurrentFile);
-      });
-      break;
-    case k::kBulkTree:
-    case k::kBulkQuick:
-      wrap([&] {
-        Pick(c, key, s.CurrentFile);
-        SendBulk(c, s.CurrentFile);
-      });
-      break;
-    case k::kBulkEnter:
-      wrap([&] { AskAndRun(c, " Send File:", [&](std::string& n) { SendBulk(c, n); }); });
-      break;
-    case k::kByteDelay:
-      wrap([&] { tools::PickDelay(console, s.ByteDelay, "Byte"); });
-      break;
-    case k::kF7Delay:
-      wrap([&] { tools::PickDelay(console, s.F7Delay, " F7 "); });
-      break;
-    case k::kReadSave:
-      wrap([&] {
-        tools::MidiReader(console, driver, {s.MidiAvailable, s.MidiAddress, s.MidiIrq},
-                          s.LoggedDrive, s.CurrentFile,
-                          [&](const std::string& file) { scan::MidiScan(console, file); });
-      });
-      break;
-    case k::kCompareTree:
-    case k::kCompareQuick:
-      wrap([&] {
-        Pick(c, key, s.CurrentFile);
-        tools::CompareHexFiles(console, s.CurrentFile);
-      });
-      break;
-    case k::kCompareEnter:
-      wrap([&] { tools::CompareHexFiles(console, s.CurrentFile); });
-      break;
-    case k::kInterpreter:
-      wrap([&] {
-        tools::MidiInterpreter(console, driver, {s.MidiAvailable, s.MidiAddress, s.MidiIrq});
-      });
-      break;
-    case k::kScanTree:
-    case k::kScanQuick:
-      wrap([&] {
-        Pick(c, key, s.CurrentFile);
-        scan::MidiScan(console, s.CurrentFile);
-      });
-      break;
-    case k::kScanEnter:
-      wrap([&] { ScanNamed(c); });
-      break;
-    case k::kHexBinChart:
-      wrap([&] { scan::HexBinChart(console.screen(), console.input()); });
-      break;
-    case k::kScanEdit:
-      wrap([&] { ScanEdit(console, driver, s.ByteDelay, s.F7Delay, s.CurrentFile); });
-      break;
-    default:
-      break;
+namespace {
+
+// How a command is framed: most hide the pointer and clear the screen around the tool.
+constexpr bool kWrap = true, kBare = false;
+
+MenuOutcome Stay() { return MenuOutcome::kStay; }
+
+ToolCard CardOf(const AppSettings& s) { return {s.MidiAvailable, s.MidiAddress, s.MidiIrq}; }
+
+// One row per item key (hot keys run the row of their item). A row added for a new tool
+// touches nothing else.
+const MenuCommand kMenuCommands[] = {
+    {k::kViewTree, kWrap, [](MenuContext& c, int key) {
+       Pick(c, key, c.settings.CurrentFile);
+       BrowseFilesTool(c.console, c.settings.CurrentFile);
+       return Stay();
+     }},
+    {k::kViewQuick, kWrap, [](MenuContext& c, int key) {
+       Pick(c, key, c.settings.CurrentFile);
+       BrowseFilesTool(c.console, c.settings.CurrentFile);
+       return Stay();
+     }},
+    {k::kViewEnter, kWrap, [](MenuContext& c, int) {
+       AskAndRun(c, " View File:", [&](std::string& n) { BrowseFilesTool(c.console, n); });
+       return Stay();
+     }},
+    {k::kEditTree, kWrap, [](MenuContext& c, int key) {
+       Pick(c, key, c.settings.CurrentFile);
+       EditFileTool(c.console, c.settings.CurrentFile);
+       return Stay();
+     }},
+    {k::kEditQuick, kWrap, [](MenuContext& c, int key) {
+       Pick(c, key, c.settings.CurrentFile);
+       EditFileTool(c.console, c.settings.CurrentFile);
+       return Stay();
+     }},
+    {k::kEditEnter, kWrap, [](MenuContext& c, int) {
+       AskAndRun(c, " Edit File:", [&](std::string& n) { EditFileTool(c.console, n); });
+       return Stay();
+     }},
+    {k::kLogOnDrive, kWrap, [](MenuContext& c, int) {
+       LogOnDrive(c.console, c.settings.LoggedDrive, c.settings.CurrentFile);
+       return Stay();
+     }},
+    {k::kNewFile, kWrap, [](MenuContext& c, int) {
+       NewFileCommand(c);
+       return Stay();
+     }},
+    {k::kMakeDirectory, kWrap, [](MenuContext& c, int) {
+       MakeDirectoryCommand(c);
+       return Stay();
+     }},
+    {k::kCopyTree, kWrap, [](MenuContext& c, int key) {
+       Pick(c, key, c.settings.CurrentFile);
+       CopyFileTool(c.console, c.settings.LoggedDrive, c.settings.CurrentFile);
+       return Stay();
+     }},
+    {k::kCopyQuick, kWrap, [](MenuContext& c, int key) {
+       Pick(c, key, c.settings.CurrentFile);
+       CopyFileTool(c.console, c.settings.LoggedDrive, c.settings.CurrentFile);
+       return Stay();
+     }},
+    {k::kCopyEnter, kWrap, [](MenuContext& c, int) {
+       CopyFileTool(c.console, c.settings.LoggedDrive, c.settings.CurrentFile);
+       return Stay();
+     }},
+    {k::kDeleteTree, kWrap, [](MenuContext& c, int key) {
+       Pick(c, key, c.settings.CurrentFile);
+       DeleteFileTool(c.console, c.settings.CurrentFile);
+       return Stay();
+     }},
+    {k::kDeleteQuick, kWrap, [](MenuContext& c, int key) {
+       Pick(c, key, c.settings.CurrentFile);
+       DeleteFileTool(c.console, c.settings.CurrentFile);
+       return Stay();
+     }},
+    {k::kDeleteEnter, kWrap, [](MenuContext& c, int) {
+       std::string empty;
+       DeleteFileTool(c.console, empty);
+       return Stay();
+     }},
+    {k::kRenameTree, kWrap, [](MenuContext& c, int key) {
+       Pick(c, key, c.settings.CurrentFile);
+       RenameFileTool(c.console, c.settings.CurrentFile);
+       return Stay();
+     }},
+    {k::kRenameQuick, kWrap, [](MenuContext& c, int key) {
+       Pick(c, key, c.settings.CurrentFile);
+       RenameFileTool(c.console, c.settings.CurrentFile);
+       return Stay();
+     }},
+    {k::kRenameEnter, kWrap, [](MenuContext& c, int) {
+       RenameFileTool(c.console, c.settings.CurrentFile);
+       return Stay();
+     }},
+    {k::kScreenSize, kBare, [](MenuContext& c, int) {
+       c.console.machine().mouse.Hide();
+       ToggleScreenSize(c.console.screen());
+       return MenuOutcome::kRebuild;
+     }},
+    {k::kOsShell, kBare, [](MenuContext&, int) { return MenuOutcome::kShell; }},
+    {k::kInformation, kBare, [](MenuContext& c, int) {
+       ShowAbout(c.console.screen());
+       return Stay();
+     }},
+    {k::kQuit, kBare, [](MenuContext&, int) { return MenuOutcome::kQuit; }},
+    {k::kPrintTree, kWrap, [](MenuContext& c, int key) {
+       PrintPicked(c, key);
+       return Stay();
+     }},
+    {k::kPrintQuick, kWrap, [](MenuContext& c, int key) {
+       PrintPicked(c, key);
+       return Stay();
+     }},
+    {k::kPrintEnter, kWrap, [](MenuContext& c, int) {
+       PrintNamed(c);
+       return Stay();
+     }},
+    {k::kHeading, kBare, [](MenuContext& c, int) {
+       c.console.machine().mouse.Hide();
+       files::AskHeading(c.console, c.settings.PrintHeading);
+       c.console.machine().mouse.Show();
+       return Stay();
+     }},
+    {k::kSetFont, kBare, [](MenuContext& c, int) {
+       return files::ChooseFont(c.console, c.printer) == files::FontChoice::kListFailed
+                  ? MenuOutcome::kEndNow
+                  : Stay();
+     }},
+    {k::kResetPrinter, kWrap, [](MenuContext& c, int) {
+       files::RunPrinterCommand(c.console, c.printer, files::PrinterCommand::kReset);
+       return Stay();
+     }},
+    {k::kLinefeed, kWrap, [](MenuContext& c, int) {
+       files::RunPrinterCommand(c.console, c.printer, files::PrinterCommand::kLineFeed);
+       return Stay();
+     }},
+    {k::kFormfeed, kWrap, [](MenuContext& c, int) {
+       files::RunPrinterCommand(c.console, c.printer, files::PrinterCommand::kFormFeed);
+       return Stay();
+     }},
+    {k::kProgChange, kWrap, [](MenuContext& c, int) {
+       tools::SendProgramChange(c.console, c.driver, CardOf(c.settings));
+       return Stay();
+     }},
+    {k::kSysExCatch, kWrap, [](MenuContext& c, int) {
+       tools::SysExCommand(c.console, c.driver, CardOf(c.settings), true, c.settings.LoggedDrive,
+                           c.settings.CurrentFile,
+                           [&c](const std::string& name) { scan::MidiScan(c.console, name); });
+       return Stay();
+     }},
+    {k::kSysExOnly, kWrap, [](MenuContext& c, int) {
+       tools::SysExCommand(c.console, c.driver, CardOf(c.settings), false, c.settings.LoggedDrive,
+                           c.settings.CurrentFile);
+       return Stay();
+     }},
+    {k::kBulkTree, kWrap, [](MenuContext& c, int key) {
+       Pick(c, key, c.settings.CurrentFile);
+       SendBulk(c, c.settings.CurrentFile);
+       return Stay();
+     }},
+    {k::kBulkQuick, kWrap, [](MenuContext& c, int key) {
+       Pick(c, key, c.settings.CurrentFile);
+       SendBulk(c, c.settings.CurrentFile);
+       return Stay();
+     }},
+    {k::kBulkEnter, kWrap, [](MenuContext& c, int) {
+       AskAndRun(c, " Send File:", [&](std::string& n) { SendBulk(c, n); });
+       return Stay();
+     }},
+    {k::kByteDelay, kWrap, [](MenuContext& c, int) {
+       tools::PickDelay(c.console, c.settings.ByteDelay, "Byte");
+       return Stay();
+     }},
+    {k::kF7Delay, kWrap, [](MenuContext& c, int) {
+       tools::PickDelay(c.console, c.settings.F7Delay, " F7 ");
+       return Stay();
+     }},
+    {k::kReadSave, kWrap, [](MenuContext& c, int) {
+       tools::MidiReader(c.console, c.driver, CardOf(c.settings), c.settings.LoggedDrive,
+                         c.settings.CurrentFile,
+                         [&c](const std::string& file) { scan::MidiScan(c.console, file); });
+       return Stay();
+     }},
+    {k::kCompareTree, kWrap, [](MenuContext& c, int key) {
+       Pick(c, key, c.settings.CurrentFile);
+       tools::CompareHexFiles(c.console, c.settings.CurrentFile);
+       return Stay();
+     }},
+    {k::kCompareQuick, kWrap, [](MenuContext& c, int key) {
+       Pick(c, key, c.settings.CurrentFile);
+       tools::CompareHexFiles(c.console, c.settings.CurrentFile);
+       return Stay();
+     }},
+    {k::kCompareEnter, kWrap, [](MenuContext& c, int) {
+       tools::CompareHexFiles(c.console, c.settings.CurrentFile);
+       return Stay();
+     }},
+    {k::kInterpreter, kWrap, [](MenuContext& c, int) {
+       tools::MidiInterpreter(c.console, c.driver, CardOf(c.settings));
+       return Stay();
+     }},
+    {k::kScanTree, kWrap, [](MenuContext& c, int key) {
+       Pick(c, key, c.settings.CurrentFile);
+       scan::MidiScan(c.console, c.settings.CurrentFile);
+       return Stay();
+     }},
+    {k::kScanQuick, kWrap, [](MenuContext& c, int key) {
+       Pick(c, key, c.settings.CurrentFile);
+       scan::MidiScan(c.console, c.settings.CurrentFile);
+       return Stay();
+     }},
+    {k::kScanEnter, kWrap, [](MenuContext& c, int) {
+       ScanNamed(c);
+       return Stay();
+     }},
+    {k::kHexBinChart, kWrap, [](MenuContext& c, int) {
+       scan::HexBinChart(c.console.screen(), c.console.input());
+       return Stay();
+     }},
+    {k::kScanEdit, kWrap, [](MenuContext& c, int) {
+       ScanEdit(c.console, c.driver, c.settings.ByteDelay, c.settings.F7Delay,
+                c.settings.CurrentFile);
+       return Stay();
+     }},
+};
+
+}  // namespace
+
+std::span<const MenuCommand> MenuCommands() { return kMenuCommands; }
+
+const MenuCommand* FindMenuCommand(int item_key) {
+  for (const MenuCommand& command : kMenuCommands) {
+    if (command.item_key == item_key) return &command;
   }
-  return MenuOutcome::kStay;
+  return nullptr;
+}
+
+MenuOutcome RunMenuCommand(MenuContext& c, int key) {
+  const MenuCommand* command = FindMenuCommand(key);
+  if (command == nullptr) return MenuOutcome::kStay;
+  if (!command->wrapped) return command->run(c, key);
+  MenuOutcome outcome = MenuOutcome::kStay;
+  Wrapped(c, [&] { outcome = command->run(c, key); });
+  return outcome;
 }
 
 }  // namespace vz::shell

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "console/console.h"
@@ -49,6 +50,17 @@ inline constexpr std::array<HotKey, 9> kHotKeys = {{
     {pc::keys::kF9, item_keys::kOsShell},
     {pc::keys::kF10, item_keys::kScreenSize},
 }};
+
+// The command of one item key: whether the common wrapping goes around it, and what it does.
+struct MenuCommand {
+  int item_key;
+  bool wrapped;  // pointer hidden and screen cleared before, screen cleared and pointer shown after
+  MenuOutcome (*run)(MenuContext& context, int item_key);
+};
+// The dispatch table, one row per item key.
+std::span<const MenuCommand> MenuCommands();
+// The row of an item key, or nullptr.
+const MenuCommand* FindMenuCommand(int item_key);
 
 // Runs the command of an item. Unless the command says otherwise, the pointer is hidden and
 // the whole screen cleared around the tool, and the pointer shown again after. An unknown

@@ -34,9 +34,6 @@ void DeleteFileTool(console::Console& console, std::string&) {
 void RenameFileTool(console::Console& console, std::string&) {
   NotYetHere(console);
 }
-void SysExCommand(console::Console& console, midi::MidiDriver&, bool, char&, std::string&) {
-  NotYetHere(console);
-}
 void ScanEdit(console::Console& console, midi::MidiDriver&, int16_t&, int16_t&, std::string&) {
   NotYetHere(console);
 }

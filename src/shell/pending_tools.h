@@ -30,10 +30,6 @@ void CopyFileTool(console::Console& console, char& logged_drive, std::string& na
 void DeleteFileTool(console::Console& console, std::string& name);
 void RenameFileTool(console::Console& console, std::string& name);
 
-// MIDI tools.
-void SysExCommand(console::Console& console, midi::MidiDriver& driver, bool catch_reply,
-                  char& logged_drive, std::string& current_file);
-
 // ScanEdit.
 void ScanEdit(console::Console& console, midi::MidiDriver& driver, int16_t& byte_delay,
               int16_t& f7_delay, std::string& current_file);

@@ -115,7 +115,8 @@ class PullDownMenu {
   // item with its submenu open (both wrap round); Up/Down move in a submenu (wrapping), Down
   // on the bar opens the item's submenu; Home/End go to the first/last item; Right opens an
   // item's submenu; Enter and an item's pick letter (either case) choose it or open its
-  // submenu; Left in a second-level submenu and Esc in any submenu close it back to its parent.
+  // submenu (a letter several items share highlights them in turn, press by press, and Enter
+  // chooses); Left in a second-level submenu and Esc in any submenu close it back to its parent.
   // Mouse: a click on an item chooses it (or opens its submenu), a click outside the menu
   // closes the submenus, the right button is Esc. The menu stays drawn afterwards.
   LastCommand Run();
@@ -169,7 +170,8 @@ class PullDownMenu {
   bool Activate();
   bool MoveAlongBar(int step);
   bool HandleClick(int row, int col);  // true when the run ends
-  int PickLetterMatch(const Node& node, uint8_t ch) const;
+  // The items of node whose pick letter is ch (either case), in the order shown.
+  std::vector<int> PickLetterMatches(const Node& node, uint8_t ch) const;
   void Fail(int error, std::string_view message);
 
   Kit& kit_;

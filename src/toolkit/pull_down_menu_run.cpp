@@ -1,4 +1,5 @@
 // The pull-down menu's run: keys, pick letters, the mouse, user commands and the help key.
+#include <algorithm>
 #include <cctype>
 
 #include "pc/keys.h"
@@ -48,16 +49,17 @@ bool PullDownMenu::MoveAlongBar(int step) {
   return false;
 }
 
-int PullDownMenu::PickLetterMatch(const Node& node, uint8_t ch) const {
-  if (ch < 0x20 || ch == 0x7F) return -1;
+std::vector<int> PullDownMenu::PickLetterMatches(const Node& node, uint8_t ch) const {
+  std::vector<int> matches;
+  if (ch < 0x20 || ch == 0x7F) return matches;
   const int wanted = std::toupper(ch);
   for (int i = 0; i < static_cast<int>(node.entries.size()); ++i) {
     const Entry& e = node.entries[static_cast<size_t>(i)];
     if (e.pick_letter < 1) continue;
     const auto letter = static_cast<unsigned char>(e.text[static_cast<size_t>(e.pick_letter - 1)]);
-    if (std::toupper(letter) == wanted) return i;
+    if (std::toupper(letter) == wanted) matches.push_back(i);
   }
-  return -1;
+  return matches;
 }
 
 bool PullDownMenu::HandleClick(int row, int col) {
@@ -106,8 +108,15 @@ LastCommand PullDownMenu::Run() {
     if (open.entries[static_cast<size_t>(open.current)].child != resume_[i] || Activate()) break;
   }
 
+  // A letter several items of one menu share: the first press highlights the first of them,
+  // each further press of it the next (wrapping round); Enter chooses. Any other key ends
+  // the round.
+  int cycle_node = -1;
+  int cycle_letter = -1;
   while (last_command_ == LastCommand::kNone) {
     const CommandTable::Result read = commands_.Read(kit_.input);
+    const int round_node = cycle_node, round_letter = cycle_letter;
+    cycle_node = cycle_letter = -1;
     if (commands_.IsUserCommand(read.command)) {
       user_command_ = read.command;
       last_command_ = LastCommand::kUserCommand;
@@ -170,13 +179,26 @@ LastCommand PullDownMenu::Run() {
         HandleClick(kit_.input.click_row(), kit_.input.click_col());
         break;
       case MenuCommand::kNone: {
-        const int match = read.prefix == 0 ? PickLetterMatch(deepest, keys::Char(read.key)) : -1;
-        if (match < 0) {
+        const uint8_t ch = keys::Char(read.key);
+        const std::vector<int> matches =
+            read.prefix == 0 ? PickLetterMatches(deepest, ch) : std::vector<int>{};
+        if (matches.empty()) {
           Fail(kErrorBadKey, "Key has no meaning here");
           break;
         }
-        SetCurrent(Deepest(), match);
-        Activate();
+        if (matches.size() == 1) {
+          SetCurrent(Deepest(), matches.front());
+          Activate();
+          break;
+        }
+        int next = matches.front();
+        if (round_node == Deepest() && round_letter == std::toupper(ch)) {
+          const auto at = std::find(matches.begin(), matches.end(), deepest.current);
+          if (at != matches.end() && at + 1 != matches.end()) next = *(at + 1);
+        }
+        SetCurrent(Deepest(), next);
+        cycle_node = Deepest();
+        cycle_letter = std::toupper(ch);
         break;
       }
     }

@@ -291,3 +291,22 @@ TEST_F(BulkDumpTest, DelayListShowsItsItemsAndHeadings) {
 
 }  // namespace
 }  // namespace vz::tools
+
+namespace vz::tools {
+namespace {
+
+// A .syx file goes out byte for byte, F7 delays included, as its HEX form would.
+TEST_F(BulkDumpTest, SendsASyxFileAsItStands) {
+  name = "C:\\PATCH.SYX";
+  f7_delay = 50;
+  h.drive_c.Write("PATCH.SYX", std::string("\xF0\x41\x10\xF7\xF0\x43\x00\xF7", 8));
+  RunToSummary();
+  EXPECT_EQ(link.sent, (std::vector<uint8_t>{0xF0, 0x41, 0x10, 0xF7, 0xF0, 0x43, 0x00, 0xF7}));
+  ASSERT_EQ(link.sent_at_us.size(), 8u);
+  EXPECT_GE(link.sent_at_us[4] - link.sent_at_us[3], 50'000u);  // the F7 delay
+  EXPECT_NE(h.Screen().find("Total bytes sent ->           8"), std::string::npos) << h.Screen();
+  ExpectCardReleased();
+}
+
+}  // namespace
+}  // namespace vz::tools

@@ -384,16 +384,17 @@ TEST_F(MidiDriverTest, ResetReadsTheDataPortOnceMore) {
   EXPECT_EQ(card.data_reads, reads + 2);  // the FEh, then the discarded read
 }
 
-TEST_F(MidiDriverTest, ParseIncomingFeedsThePluggedParser) {
+TEST_F(MidiDriverTest, ParseIncomingFeedsTheParserNotTheRing) {
   ASSERT_EQ(driver.MidiOpen(kBase, 2), 1);
+  std::vector<uint8_t> area(64);
+  driver.parser().StartRecording(area);
   driver.ParseIncoming();
-  card.Receive({0xF8});
-  m.SafePoint();  // no parser yet: dropped
-  std::vector<uint8_t> parsed;
-  driver.SetParser([&](uint8_t b) { parsed.push_back(b); });
-  card.Receive({0x00, 0x90});
-  m.SafePoint();
-  EXPECT_EQ(parsed, (std::vector<uint8_t>{0x00, 0x90}));
+  card.Receive({0x00, 0x90, 0x3C, 0x40, 0xF9});
+  for (int i = 0; i < 8; ++i) m.SafePoint();
+  EXPECT_EQ(driver.parser().RecordedBytes(), 4u);
+  EXPECT_EQ(std::vector<uint8_t>(area.begin(), area.begin() + 4),
+            (std::vector<uint8_t>{0x00, 0x90, 0x3C, 0x40}));
+  EXPECT_TRUE(driver.parser().TakeConductorRequest());
   EXPECT_TRUE(driver.ring().empty());
 }
 

@@ -149,7 +149,7 @@ TEST(SendProgramChange, TypedNumbersWrapOrFallBackOnTheNextPass) {
   }
 }
 
-TEST(SendProgramChange, EscInEitherEditorSendsNothingAndLeavesTheCardResetButOpen) {
+TEST(SendProgramChange, EscInEitherEditorSendsNothingAndGivesTheCardBack) {
   for (const std::vector<uint16_t>& keys :
        {std::vector<uint16_t>{kUp, kEsc}, std::vector<uint16_t>{kUp, kEnter, kDown, kEsc}}) {
     Rig rig;
@@ -157,7 +157,7 @@ TEST(SendProgramChange, EscInEitherEditorSendsNothingAndLeavesTheCardResetButOpe
     ASSERT_TRUE(rig.Run());
     EXPECT_TRUE(rig.link.sent.empty());
     EXPECT_TRUE(rig.h.input.Exhausted());
-    EXPECT_TRUE(rig.driver.is_open());
+    EXPECT_FALSE(rig.driver.is_open());
     EXPECT_FALSE(rig.card.uart_mode());
   }
 }
@@ -195,7 +195,8 @@ TEST(SendProgramChange, TheScreenOnEveryHeight) {
     EXPECT_EQ(h.Char(3, 24), 0x18);
     EXPECT_EQ(h.Char(3, 26), 0x19);
     EXPECT_EQ(h.Char(half, 36), 0xAF);
-    EXPECT_TRUE(rig.card.uart_mode());
+    // The script ran out while the editor waited: the card was given back on that way out too.
+    EXPECT_FALSE(rig.driver.is_open());
   }
 }
 

@@ -177,7 +177,7 @@ TEST_F(MenuTest, PickLettersChooseItemsInEitherCase) {
   } cases[] = {
       {"oq", 26},  {"OQ", 26}, {"paf", 11}, {"pAL", 9},  {"c", 5},    {"C", 5},
       {"r", 7},    {"mh", 59}, {"ms", 64},  {"mvE", 47}, {"bsq", 53}, {"bf", 19},
-      {"ovt", 21}, {"oi", 17}, {"otq", 13}, {"ss", 57},  {"pr", 33},
+      {"ovt", 21}, {"oi", 17}, {"otq", 13}, {"pr", 33},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.letters);
@@ -189,6 +189,44 @@ TEST_F(MenuTest, PickLettersChooseItemsInEitherCase) {
     EXPECT_EQ(m.chosen_key(), c.key);
     EXPECT_TRUE(fresh.input.Exhausted());
   }
+}
+
+// Both SysEx items have S as their letter: S highlights them in turn, Enter chooses.
+TEST_F(MenuTest, ALetterSharedByItemsHighlightsThemInTurnAndEnterChooses) {
+  struct Case {
+    std::vector<uint16_t> keys;
+    int key;
+  } cases[] = {
+      {{keys::Letter('s'), keys::Letter('s'), keys::kEnter}, 57},
+      {{keys::Letter('s'), keys::Letter('s'), keys::Letter('S'), keys::kEnter}, 58},
+      {{keys::Letter('s'), keys::Letter('s'), keys::Letter('s'), keys::Letter('s'), keys::kEnter},
+       57},  // wraps round
+      // Another key ends the round: the next S starts again at the first item.
+      {{keys::Letter('s'), keys::Letter('s'), keys::Letter('s'), keys::kDown, keys::Letter('s'),
+        keys::kEnter},
+       57},
+      {{keys::Letter('s'), keys::kDown, keys::Letter('s'), keys::Letter('s'), keys::kEnter}, 58},
+  };
+  for (const auto& c : cases) {
+    test::Headless fresh;
+    Kit k(fresh.machine);
+    PullDownMenu m(k, MainTree(), StandardColors);
+    for (uint16_t key : c.keys) fresh.Key(key);
+    EXPECT_EQ(m.Run(), LastCommand::kSelect);
+    EXPECT_EQ(m.chosen_key(), c.key);
+    EXPECT_TRUE(fresh.input.Exhausted());
+  }
+}
+
+TEST_F(MenuTest, TheFirstPressOfASharedLetterHighlightsWithoutChoosing) {
+  Keys({keys::Letter('s'), keys::Letter('s'), keys::kF5});
+  EXPECT_EQ(menu->Run(), LastCommand::kUserCommand);
+  // The SysEx submenu (35,5)-(49,6): after S on the bar opened it, the next S highlighted its
+  // first item and chose nothing.
+  EXPECT_EQ(menu->CurrentPath(), (std::vector<int>{3, 0}));
+  EXPECT_EQ(h.Text(5, 35, 13), "SysEx & Catch");
+  EXPECT_EQ(h.Attr(5, 36), 0x70);  // highlighted
+  EXPECT_EQ(h.Attr(6, 36), 0x02);  // plain
 }
 
 TEST_F(MenuTest, ArrowsHomeEndAndEnterWalkTheTree) {
