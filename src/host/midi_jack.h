@@ -28,7 +28,9 @@ class JackLink : public pc::MidiLink {
   JackLink(const JackLink&) = delete;
   JackLink& operator=(const JackLink&) = delete;
 
-  // Bytes queue up and leave in the next periods, never dropped while the port is full.
+  // Each message leaves as one JACK event (a SysEx from F0 to F7 included; only one longer
+  // than the port's buffer leaves in parts), one period after the card sent it, at the frame
+  // that keeps the card's timing. Messages queue up, never dropped while the port is full.
   // Once the server is gone, bytes are discarded quietly.
   void Send(uint8_t byte) override;
   size_t Receive(uint8_t* out, size_t max) override;
@@ -39,7 +41,7 @@ class JackLink : public pc::MidiLink {
   std::string OutputPortName() const;
   // True once the server has shut down or thrown the client out.
   bool ServerGone() const;
-  // Bytes sent but not yet handed to the port.
+  // Nonzero while messages sent wait for the port (the message in the making not counted).
   size_t PendingOut() const;
   // Incoming bytes lost because the program left its queue full; outgoing bytes that formed
   // no message (data without status and the like).

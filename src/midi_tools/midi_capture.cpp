@@ -174,7 +174,15 @@ void DrawCaptureScreen(console::Console& console, CaptureKind kind, const std::s
   screen.GotoXY(1, 1);
 }
 
-CaptureResult CaptureLoop(console::Console& console, midi::MidiDriver& driver, char logged_drive,
+char CaptureDrive(const std::string& name, char logged_drive) {
+  if (name.size() >= 2 && name[1] == ':') {
+    const char letter = name[0];
+    return static_cast<char>(letter >= 'a' && letter <= 'z' ? letter - 32 : letter);
+  }
+  return logged_drive;
+}
+
+CaptureResult CaptureLoop(console::Console& console, midi::MidiDriver& driver, char file_drive,
                           pc::DosTextWriter& writer) {
   auto& screen = console.screen();
   auto& machine = console.machine();
@@ -182,25 +190,39 @@ CaptureResult CaptureLoop(console::Console& console, midi::MidiDriver& driver, c
   HexCaptureWriter hex(sink);
   CaptureResult result;
   uint32_t counted = 0;
+  auto disk_full = [&] {
+    console::Beep(machine, kDiskFullBeeps);
+    screen.FastCenter(" Not enough disk space !   [press key or mouse button] ", screen.Rows(),
+                      kDiskFullAttr);
+    console::WaitForKeyOrButton(console);
+    screen.Fill(screen.Rows(), 1, screen.Cols(), ' ', kBlankAttr);
+    result.disk_full = true;
+  };
   while (!console::KeyOrButtonWaiting(console)) {
     const int16_t read = driver.ReadMidiByte();
     if (read < 0 || read == 0xFF) continue;
-    ++counted;
     // The space is checked before every byte, so a full disk never takes half an item.
-    if (!EnoughSpace(machine.dos, logged_drive)) {
-      console::Beep(machine, kDiskFullBeeps);
-      screen.FastCenter(" Not enough disk space !   [press key or mouse button] ", screen.Rows(),
-                        kDiskFullAttr);
-      console::WaitForKeyOrButton(console);
-      screen.Fill(screen.Rows(), 1, screen.Cols(), ' ', kBlankAttr);
-      result.disk_full = true;
+    if (!EnoughSpace(machine.dos, file_drive)) {
+      disk_full();
       break;
     }
-    ShowTotal(screen, counted);
-    const CapturedItem item = hex.Put(static_cast<uint8_t>(read));
-    screen.Write(std::string(item.digits.data(), item.digits.size()) + " ");
-    if (item.line_end) screen.WriteLine();
-    result.total = counted;
+    // Each item is in the file before it is counted on the screen: a capture the program is
+    // stopped in the middle of (a signal, a closed terminal) has every counted byte in it.
+    try {
+      const CapturedItem item = hex.Put(static_cast<uint8_t>(read));
+      sink.Flush();
+      ++counted;
+      ShowTotal(screen, counted);
+      screen.Write(std::string(item.digits.data(), item.digits.size()) + " ");
+      if (item.line_end) screen.WriteLine();
+      result.total = counted;
+    } catch (const HexFileError&) {
+      // The disk filled up behind the check's back (another program wrote to it). The file
+      // is closed at once with what it holds; the write that failed is not retried.
+      writer.Close();
+      disk_full();
+      break;
+    }
   }
   return result;
 }
@@ -213,6 +235,7 @@ void ReleaseMidiCard(midi::MidiDriver& driver) {
 }
 
 void CloseCaptureFile(pc::DosTextWriter& writer) {
+  if (!writer.IsOpen()) return;  // closed already by a capture the disk stopped
   const pc::DosError error = writer.Close();
   if (error != pc::DosError::kNone) {
     throw HexFileError("write error on a HEX text file (DOS error " +

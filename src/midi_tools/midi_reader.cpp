@@ -23,7 +23,7 @@ void MidiReader(console::Console& console, midi::MidiDriver& driver, const ToolC
   console::FlushKeyboard(console);
   driver.BufferIncoming();
   driver.SendMidiCommand(0x3F);  // UART mode
-  CaptureLoop(console, driver, logged_drive, writer);
+  CaptureLoop(console, driver, CaptureDrive(current_file, logged_drive), writer);
   ReleaseMidiCard(driver);
   CloseCaptureFile(writer);
 

@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -137,7 +143,8 @@ TEST_F(JackLinkTest, MegabyteSysExCrossesBothWays) {
   EXPECT_EQ(link->LostIncoming(), 0u);
   EXPECT_EQ(link->LeftOutOutgoing(), 0u);
   EXPECT_EQ(link->PendingOut(), 0u);
-  EXPECT_LE(peer.LargestMessage(), 4096u);
+  // Pieces only where the SysEx is longer than the port takes in one event.
+  EXPECT_GT(peer.LargestMessage(), 4096u);
 }
 
 TEST_F(JackLinkTest, ServerStoppedMidRunLeavesTheLinkHarmless) {
@@ -161,6 +168,174 @@ TEST_F(JackLinkTest, ServerStoppedMidRunLeavesTheLinkHarmless) {
   for (int i = 0; i < 10; ++i) after += link->Receive(buf, sizeof buf);
   EXPECT_EQ(after, 0u);
   EXPECT_EQ(link->Describe(), "JACK VuzOror II from peer:out to peer:in");
+}
+
+// Waits until t, sleeping the most of it; returns the moment the wait ended.
+Clock::time_point WaitUntil(Clock::time_point t) {
+  while (Clock::now() + std::chrono::microseconds(300) < t)
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  while (Clock::now() < t) {
+  }
+  return Clock::now();
+}
+
+double Percentile(std::vector<double> values, double fraction) {
+  std::sort(values.begin(), values.end());
+  return values[static_cast<size_t>(fraction * static_cast<double>(values.size() - 1))];
+}
+
+// Waits until the peer has count events (or a long while has passed).
+void AwaitEvents(const test::JackPeer& peer, size_t count) {
+  const auto deadline = Clock::now() + std::chrono::seconds(30);
+  while (peer.Events().size() < count && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+TEST_F(JackLinkTest, EachMessageIsOneEventAtTheTimeItWasSent) {
+  // Paced as BulkDump paces: bytes with a pause after each, longer pauses after an F7, a
+  // dump sent back to back at the wire's rate.
+  const Bytes note = {0x90, 0x3C, 0x40};
+  const Bytes short_sysex = {0xF0, 0x43, 0x10, 0x01, 0xF7};
+  struct Case {
+    const char* what;
+    Bytes message;
+    int byte_gap_us;     // after every byte
+    int message_gap_us;  // after the last byte of a message
+    int count;
+  } cases[] = {
+      {"notes, 2 ms after each byte", note, 2000, 0, 60},
+      {"SysEx, 100 ms after each F7", short_sysex, 0, 100000, 8},
+      {"notes at the wire's rate", note, 320, 0, 200},
+      {"bulk dump at the wire's rate", SysEx(4102, 5), 320, 0, 2},
+      {"SysEx, 1 ms after each byte and 20 ms after each F7", short_sysex, 1000, 20000, 20},
+  };
+  size_t total_events = 0;
+  for (const auto& c : cases) total_events += static_cast<size_t>(c.count);
+  test::JackPeer peer(1 << 16);
+  ASSERT_TRUE(peer.ok()) << "JACK status " << std::hex << peer.status();
+  std::string error;
+  auto link = JackLink::Open({"VuzOror II", "peer:out", "peer:in", ""}, error);
+  ASSERT_TRUE(link) << error;
+
+  std::vector<Clock::time_point> sent;  // when each message's last byte was sent
+  auto next = Clock::now();
+  for (const auto& c : cases) {
+    for (int m = 0; m < c.count; ++m) {
+      for (size_t i = 0; i < c.message.size(); ++i) {
+        next = WaitUntil(next);
+        link->Send(c.message[i]);
+        if (i + 1 == c.message.size()) sent.push_back(Clock::now());
+        next += std::chrono::microseconds(c.byte_gap_us);
+      }
+      next += std::chrono::microseconds(c.message_gap_us);
+    }
+  }
+  AwaitEvents(peer, total_events);
+  const auto events = peer.Events();
+  ASSERT_EQ(events.size(), total_events) << "messages cut into pieces or lost";
+
+  size_t at = 0;
+  for (const auto& c : cases) {
+    std::vector<double> errors_ms;
+    for (int m = 0; m < c.count; ++m, ++at) {
+      EXPECT_EQ(events[at].size, c.message.size()) << c.what << ", message " << m;
+      if (m == 0) continue;
+      const double sent_ms =
+          std::chrono::duration<double, std::milli>(sent[at] - sent[at - 1]).count();
+      const double heard_ms = static_cast<double>(events[at].frame - events[at - 1].frame) *
+                              1000.0 / peer.SampleRate();
+      errors_ms.push_back(std::abs(heard_ms - sent_ms));
+    }
+    EXPECT_LT(Percentile(errors_ms, 0.5), 0.1) << c.what;
+    EXPECT_LT(Percentile(errors_ms, 0.99), 1.0) << c.what;
+  }
+  EXPECT_TRUE(peer.Received() == [&] {
+    Bytes all;
+    for (const auto& c : cases)
+      for (int m = 0; m < c.count; ++m) all.insert(all.end(), c.message.begin(), c.message.end());
+    return all;
+  }());
+}
+
+TEST_F(JackLinkTest, BytesThatFormNoMessageAreCountedNotSent) {
+  struct Case {
+    const char* what;
+    Bytes sent;
+    Bytes heard;
+    uint64_t left_out;
+  } cases[] = {
+      {"a data byte with no status", {0x3C, 0xC0, 0x05}, {0xC0, 0x05}, 1},
+      {"an F7 outside SysEx", {0xF7, 0xC0, 0x06}, {0xC0, 0x06}, 1},
+      {"a note cut short", {0x90, 0x3C, 0xC0, 0x07}, {0xC0, 0x07}, 2},
+      // A SysEx a status byte breaks off is still carried, without its F7.
+      {"a SysEx left open", {0xF0, 0x01, 0x02, 0xC0, 0x08}, {0xF0, 0x01, 0x02, 0xC0, 0x08}, 0},
+  };
+  for (const auto& c : cases) {
+    test::JackPeer peer(1 << 12);
+    ASSERT_TRUE(peer.ok()) << "JACK status " << std::hex << peer.status();
+    std::string error;
+    auto link = JackLink::Open({"VuzOror II", "", "peer:in", ""}, error);
+    ASSERT_TRUE(link) << error;
+    for (uint8_t b : c.sent) link->Send(b);
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (peer.ReceivedCount() < c.heard.size() && Clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(peer.Received() == c.heard) << c.what;
+    EXPECT_EQ(link->LeftOutOutgoing(), c.left_out) << c.what;
+  }
+}
+
+// The program stopped for 100 ms in the middle of a send (SIGSTOP, as a busy machine or a
+// debugger does) makes the server miss it for a few periods: still every byte arrives once.
+TEST(JackLinkXrun, ASendArrivesOnceAcrossXruns) {
+  if (test::JackServer::FindJackd().empty()) GTEST_SKIP() << "jackd is not installed";
+  test::JackServer server(test::JackServer::Mode::kAsynchronous);
+  std::string why;
+  ASSERT_TRUE(server.Start(why)) << why;
+  Bytes stream;
+  for (int i = 0; i < 1500; ++i) stream.insert(stream.end(), {0x90, uint8_t(i % 128), 0x40});
+  // The program's side runs in a child process, so that it alone can be stopped. It is
+  // started before this process has a JACK client of its own.
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    char c;
+    if (read(go[0], &c, 1) != 1) _exit(2);
+    std::string error;
+    auto link = JackLink::Open({"VuzOror II", "", "", "peer"}, error);
+    if (!link) _exit(3);
+    auto next = Clock::now();
+    for (uint8_t b : stream) {
+      next = WaitUntil(next + std::chrono::microseconds(320));
+      link->Send(b);
+    }
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (link->PendingOut() > 0 && Clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    _exit(0);
+  }
+  test::JackPeer peer(stream.size() * 2);
+  ASSERT_TRUE(peer.ok()) << "JACK status " << std::hex << peer.status();
+  ASSERT_EQ(write(go[1], "g", 1), 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  for (int i = 0; i < 2; ++i) {
+    kill(child, SIGSTOP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    kill(child, SIGCONT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(go[0]);
+  close(go[1]);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  EXPECT_GT(peer.Xruns(), 0) << "the stop made no xrun";
+  EXPECT_EQ(peer.ReceivedCount(), stream.size()) << peer.Xruns() << " xruns";
+  EXPECT_TRUE(peer.Received() == stream);
 }
 
 TEST(JackLinkNoServer, OpenSaysThereIsNoServer) {
