@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <deque>
 #include <thread>
 #include <vector>
@@ -30,6 +31,8 @@ constexpr uint64_t kByteOnWireUs = 320;
 // Events are placed one period plus this after the card sent them, so a message sent just
 // before a period starts is in the queue when that period is laid out.
 constexpr uint64_t kMarginUs = 2000;
+// How often a link whose server has gone asks for it again.
+constexpr uint64_t kRejoinEveryUs = 1'000'000;
 
 // A message in the out ring: when its last byte was on the wire, then its bytes.
 struct RecordHeader {
@@ -123,22 +126,34 @@ struct JackLink::State {
   uint64_t record_stamp_us = 0;
   uint32_t record_left = 0;
   std::atomic<bool> gone{false};
+  std::atomic<bool> ports_changed{false};
   std::atomic<uint64_t> lost_in{0};
+  // Program thread only: what Open was asked for and found, for joining again.
+  std::string client_name;
+  std::string from_port;  // full names of the ports connected at the start
+  std::string to_port;
+  std::string in_name;  // our own ports' full names
+  std::string out_name;
+  bool port_missing = false;
+  uint64_t not_carried = 0;  // bytes sent while the server was gone, or queued when it went
+  uint64_t next_try_us = 0;
   std::string description;
 
   ~State() {
-    if (client) {
-      jack_deactivate(client);
-      jack_client_close(client);
-    }
+    Leave();
     if (out_ring) jack_ringbuffer_free(out_ring);
     if (in_ring) jack_ringbuffer_free(in_ring);
   }
 
+  bool Join(std::string& error);
+  void Leave();
+  void DropQueued();
+  void Reconnect();
   void TakeInput(jack_nframes_t frames);
   void WriteOutput(jack_nframes_t frames);
   static int Process(jack_nframes_t frames, void* arg);
   static void Shutdown(jack_status_t, const char* reason, void* arg);
+  static void PortsChanged(jack_port_id_t, int, void* arg);
 };
 
 void JackLink::State::TakeInput(jack_nframes_t frames) {
@@ -219,35 +234,101 @@ void JackLink::State::Shutdown(jack_status_t, const char*, void* arg) {
   static_cast<State*>(arg)->gone = true;
 }
 
-std::unique_ptr<JackLink> JackLink::Open(const JackLinkOptions& options, std::string& error) {
-  QuietMidiLibraries();
-  TakeMidiLibraryMessage();
-  auto s = std::make_unique<State>();
+void JackLink::State::PortsChanged(jack_port_id_t, int, void* arg) {
+  static_cast<State*>(arg)->ports_changed = true;
+}
+
+bool JackLink::State::Join(std::string& error) {
   jack_status_t status{};
-  s->client = OpenClient(options.client_name.c_str(), status);
-  if (!s->client) {
+  client = OpenClient(client_name.c_str(), status);
+  if (!client) {
     error = StatusText(status);
     if (const std::string said = TakeMidiLibraryMessage();
         !said.empty() && !(status & JackServerFailed))
       error += " (" + said + ")";
-    return nullptr;
+    return false;
   }
-  s->in_port = jack_port_register(s->client, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-  s->out_port =
-      jack_port_register(s->client, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+  in_port = jack_port_register(client, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+  out_port = jack_port_register(client, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+  if (!in_port || !out_port) {
+    error = "cannot set up the JACK MIDI ports";
+    return false;
+  }
+  jack_set_process_callback(client, &State::Process, this);
+  jack_on_info_shutdown(client, &State::Shutdown, this);
+  jack_set_port_registration_callback(client, &State::PortsChanged, this);
+  if (jack_activate(client) != 0) {
+    error = "the JACK server would not run the client";
+    return false;
+  }
+  return true;
+}
+
+void JackLink::State::Leave() {
+  if (!client) return;
+  // A client the server has thrown out is closed without deactivating it first.
+  if (!gone) jack_deactivate(client);
+  jack_client_close(client);
+  client = nullptr;
+  in_port = out_port = nullptr;
+}
+
+// The messages that were on their way when the server went: they are counted, not carried.
+void JackLink::State::DropQueued() {
+  // The ring starts with the rest of a record when one was being written in parts.
+  const size_t rest = in_record ? record_left : 0;
+  uint64_t dropped = rest;
+  in_record = false;
+  std::vector<uint8_t> queued(jack_ringbuffer_read_space(out_ring));
+  jack_ringbuffer_read(out_ring, reinterpret_cast<char*>(queued.data()), queued.size());
+  queued.insert(queued.end(), held.begin(), held.end());
+  held.clear();
+  size_t at = rest;
+  while (at + sizeof(RecordHeader) <= queued.size()) {
+    RecordHeader header;
+    std::memcpy(&header, queued.data() + at, sizeof header);
+    dropped += header.size;
+    at += sizeof header + header.size;
+  }
+  not_carried += dropped;
+}
+
+// Connects the named ports that are there and not connected yet, the output first (see
+// Open); a named port that is not there (its client has gone) marks the link as lost.
+void JackLink::State::Reconnect() {
+  bool missing = false;
+  if (!to_port.empty()) {
+    if (!jack_port_by_name(client, to_port.c_str())) {
+      missing = true;
+    } else if (!jack_port_connected_to(out_port, to_port.c_str())) {
+      jack_connect(client, jack_port_name(out_port), to_port.c_str());
+    }
+  }
+  if (!from_port.empty()) {
+    if (!jack_port_by_name(client, from_port.c_str())) {
+      missing = true;
+    } else if (!jack_port_connected_to(in_port, from_port.c_str())) {
+      jack_connect(client, from_port.c_str(), jack_port_name(in_port));
+    }
+  }
+  port_missing = missing;
+}
+
+std::unique_ptr<JackLink> JackLink::Open(const JackLinkOptions& options, std::string& error) {
+  QuietMidiLibraries();
+  TakeMidiLibraryMessage();
+  auto s = std::make_unique<State>();
+  s->client_name = options.client_name;
   s->out_ring = jack_ringbuffer_create(kOutRingBytes);
   s->in_ring = jack_ringbuffer_create(kInRingBytes);
-  if (!s->in_port || !s->out_port || !s->out_ring || !s->in_ring) {
+  if (!s->out_ring || !s->in_ring) {
     error = "cannot set up the JACK MIDI ports";
     return nullptr;
   }
-  jack_set_process_callback(s->client, &State::Process, s.get());
-  jack_on_info_shutdown(s->client, &State::Shutdown, s.get());
-  if (jack_activate(s->client) != 0) {
-    error = "the JACK server would not run the client";
-    return nullptr;
-  }
+  if (!s->Join(error)) return nullptr;
   s->description = std::string("JACK ") + jack_get_client_name(s->client);
+  s->in_name = jack_port_name(s->in_port);
+  s->out_name = jack_port_name(s->out_port);
   std::string from, to;
   if (!options.connect_both.empty()) {
     from = FindPort(s->client, options.connect_both, JackPortIsOutput);
@@ -283,9 +364,40 @@ std::unique_ptr<JackLink> JackLink::Open(const JackLinkOptions& options, std::st
     error = "JACK would not connect " + from;
     return nullptr;
   }
+  s->from_port = from;
+  s->to_port = to;
+  s->ports_changed = false;
   if (!from.empty()) s->description += " from " + from;
   if (!to.empty()) s->description += " to " + to;
   return std::unique_ptr<JackLink>(new JackLink(std::move(s)));
+}
+
+// Runs on the program's thread with every Send and Receive: once the server has gone, the
+// client is closed and the server asked again each second; a port change connects the named
+// ports again.
+void JackLink::Maintain() {
+  State& s = *state_;
+  if (s.gone) {
+    if (s.client) {
+      s.Leave();
+      s.DropQueued();
+    }
+    const uint64_t now = jack_get_time();
+    if (now < s.next_try_us) return;
+    s.next_try_us = now + kRejoinEveryUs;
+    std::string unused;
+    QuietMidiLibraries();
+    const bool joined = s.Join(unused);
+    TakeMidiLibraryMessage();
+    if (!joined) {
+      s.Leave();
+      return;
+    }
+    jack_ringbuffer_reset(s.in_ring);
+    s.gone = false;
+    s.ports_changed = true;
+  }
+  if (s.ports_changed.exchange(false)) s.Reconnect();
 }
 
 JackLink::JackLink(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -313,8 +425,9 @@ void JackLink::DrainHeld() {
 
 void JackLink::Send(uint8_t byte) {
   State& s = *state_;
+  Maintain();
   if (s.gone) {
-    s.held.clear();
+    ++s.not_carried;
     return;
   }
   s.sink.SetStamp(jack_get_time() + kByteOnWireUs);
@@ -324,11 +437,8 @@ void JackLink::Send(uint8_t byte) {
 
 size_t JackLink::Receive(uint8_t* out, size_t max) {
   State& s = *state_;
-  if (s.gone) {
-    s.held.clear();
-  } else {
-    DrainHeld();
-  }
+  Maintain();
+  if (!s.gone) DrainHeld();
   if (max == 0) return 0;
   return jack_ringbuffer_read(s.in_ring, reinterpret_cast<char*>(out), max);
 }
@@ -337,10 +447,10 @@ std::string JackLink::Describe() const {
   return state_->description;
 }
 std::string JackLink::InputPortName() const {
-  return jack_port_name(state_->in_port);
+  return state_->in_name;
 }
 std::string JackLink::OutputPortName() const {
-  return jack_port_name(state_->out_port);
+  return state_->out_name;
 }
 bool JackLink::ServerGone() const {
   return state_->gone;
@@ -353,7 +463,10 @@ uint64_t JackLink::LostIncoming() const {
   return state_->lost_in;
 }
 uint64_t JackLink::LeftOutOutgoing() const {
-  return state_->framer.dropped();
+  return state_->framer.dropped() + state_->not_carried;
+}
+pc::MidiLinkHealth JackLink::Health() const {
+  return {state_->gone || state_->port_missing, LostIncoming(), LeftOutOutgoing()};
 }
 
 bool JackServerRunning() {

@@ -40,11 +40,13 @@ class JackPeer {
     rate_ = jack_get_sample_rate(client_);
     jack_set_process_callback(client_, &JackPeer::Process, this);
     jack_set_xrun_callback(client_, &JackPeer::Xrun, this);
+    jack_on_shutdown(client_, &JackPeer::Shutdown, this);
     jack_activate(client_);
   }
   ~JackPeer() {
     if (client_) {
-      jack_deactivate(client_);
+      // A client whose server has gone is closed without deactivating it first.
+      if (!gone_) jack_deactivate(client_);
       jack_client_close(client_);
     }
   }
@@ -114,12 +116,15 @@ class JackPeer {
     return 0;
   }
 
+  static void Shutdown(void* arg) { static_cast<JackPeer*>(arg)->gone_ = true; }
+
   static int Xrun(void* arg) {
     ++static_cast<JackPeer*>(arg)->xruns_;
     return 0;
   }
 
   std::atomic<int> xruns_{0};
+  std::atomic<bool> gone_{false};
   jack_status_t status_{};
   jack_client_t* client_ = nullptr;
   jack_port_t* in_ = nullptr;

@@ -147,20 +147,29 @@ TEST_F(JackLinkTest, MegabyteSysExCrossesBothWays) {
   EXPECT_GT(peer.LargestMessage(), 4096u);
 }
 
-TEST_F(JackLinkTest, ServerStoppedMidRunLeavesTheLinkHarmless) {
-  test::JackPeer peer(1 << 16);
-  ASSERT_TRUE(peer.ok()) << "JACK status " << std::hex << peer.status();
-  std::string error;
-  auto link = JackLink::Open({"VuzOror II", "peer:out", "peer:in", ""}, error);
-  ASSERT_TRUE(link) << error;
-  const Bytes sysex = SysEx(100000, 3);
-  for (uint8_t b : sysex) link->Send(b);
-
-  server_.Stop();
+// The JACK library cannot close a client its server threw out once another client of the
+// same process has tried to join a server that is not there; the program has one client, the
+// tests close their peer before the link tries again.
+void AwaitServerGone(const JackLink& link) {
   const auto deadline = Clock::now() + std::chrono::seconds(30);
-  while (!link->ServerGone() && Clock::now() < deadline)
+  while (!link.ServerGone() && Clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(link->ServerGone());
+}
+
+TEST_F(JackLinkTest, ServerStoppedMidRunLeavesTheLinkHarmless) {
+  std::string error;
+  std::unique_ptr<JackLink> link;
+  const Bytes sysex = SysEx(100000, 3);
+  {
+    test::JackPeer peer(1 << 16);
+    ASSERT_TRUE(peer.ok()) << "JACK status " << std::hex << peer.status();
+    link = JackLink::Open({"VuzOror II", "peer:out", "peer:in", ""}, error);
+    ASSERT_TRUE(link) << error;
+    for (uint8_t b : sysex) link->Send(b);
+    server_.Stop();
+    AwaitServerGone(*link);
+    ASSERT_TRUE(link->ServerGone());
+  }
 
   for (uint8_t b : sysex) link->Send(b);
   uint8_t buf[256];
@@ -168,6 +177,9 @@ TEST_F(JackLinkTest, ServerStoppedMidRunLeavesTheLinkHarmless) {
   for (int i = 0; i < 10; ++i) after += link->Receive(buf, sizeof buf);
   EXPECT_EQ(after, 0u);
   EXPECT_EQ(link->Describe(), "JACK VuzOror II from peer:out to peer:in");
+  // Nothing sent into the void is reported as carried.
+  EXPECT_TRUE(link->Health().lost);
+  EXPECT_GE(link->LeftOutOutgoing(), sysex.size());
 }
 
 // Waits until t, sleeping the most of it; returns the moment the wait ended.
@@ -284,6 +296,82 @@ TEST_F(JackLinkTest, BytesThatFormNoMessageAreCountedNotSent) {
     EXPECT_TRUE(peer.Received() == c.heard) << c.what;
     EXPECT_EQ(link->LeftOutOutgoing(), c.left_out) << c.what;
   }
+}
+
+// Sends bytes until the peer has heard them all (the link may need a moment to connect).
+bool Carries(JackLink& link, test::JackPeer& peer, const Bytes& bytes) {
+  for (uint8_t b : bytes) link.Send(b);
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  uint8_t buf[64];
+  while (peer.ReceivedCount() < bytes.size() && Clock::now() < deadline) {
+    link.Receive(buf, sizeof buf);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return peer.Received() == bytes;
+}
+
+// Calls Receive (as the card does at every safe point) until the link's health is as asked.
+bool AwaitLost(JackLink& link, bool lost) {
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  uint8_t buf[64];
+  while (link.Health().lost != lost && Clock::now() < deadline) {
+    link.Receive(buf, sizeof buf);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return link.Health().lost == lost;
+}
+
+TEST_F(JackLinkTest, AServerThatStopsAndComesBackIsJoinedAgain) {
+  std::string error;
+  std::unique_ptr<JackLink> link;
+  {
+    test::JackPeer peer(1 << 12);
+    ASSERT_TRUE(peer.ok()) << "JACK status " << std::hex << peer.status();
+    link = JackLink::Open({"VuzOror II", "", "", "peer"}, error);
+    ASSERT_TRUE(link) << error;
+    EXPECT_FALSE(link->Health().lost);
+    server_.Stop();
+    AwaitServerGone(*link);
+  }
+  ASSERT_TRUE(AwaitLost(*link, true));
+  // What is sent meanwhile is counted, not carried.
+  for (uint8_t b : {0x90, 0x3C, 0x40}) link->Send(b);
+  EXPECT_EQ(link->Health().left_out, 3u);
+
+  std::string why;
+  ASSERT_TRUE(server_.Start(why)) << why;
+  test::JackPeer peer(1 << 12);
+  ASSERT_TRUE(peer.ok()) << "JACK status " << std::hex << peer.status();
+  ASSERT_TRUE(AwaitLost(*link, false)) << "the link did not join the server again";
+  EXPECT_TRUE(Carries(*link, peer, {0x90, 0x3E, 0x40}));
+  // And the other way.
+  const Bytes from_peer = {0xC0, 0x09};
+  peer.Send(&from_peer);
+  Bytes got;
+  uint8_t buf[16];
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (got.size() < from_peer.size() && Clock::now() < deadline) {
+    got.insert(got.end(), buf, buf + link->Receive(buf, sizeof buf));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(got, from_peer);
+}
+
+TEST_F(JackLinkTest, ANamedPortThatGoesAndComesBackIsConnectedAgain) {
+  std::string error;
+  std::unique_ptr<JackLink> link;
+  {
+    test::JackPeer peer(1 << 12, "synth");
+    ASSERT_TRUE(peer.ok()) << "JACK status " << std::hex << peer.status();
+    link = JackLink::Open({"VuzOror II", "", "", "synth"}, error);
+    ASSERT_TRUE(link) << error;
+    EXPECT_TRUE(Carries(*link, peer, {0xC0, 0x01}));
+  }
+  ASSERT_TRUE(AwaitLost(*link, true)) << "the port's going went unnoticed";
+  test::JackPeer peer(1 << 12, "synth");
+  ASSERT_TRUE(peer.ok()) << "JACK status " << std::hex << peer.status();
+  ASSERT_TRUE(AwaitLost(*link, false));
+  EXPECT_TRUE(Carries(*link, peer, {0xC0, 0x02}));
 }
 
 // The program stopped for 100 ms in the middle of a send (SIGSTOP, as a busy machine or a
