@@ -118,7 +118,7 @@ std::optional<uint8_t> HexItemReader::Peek() {
   return buffer_[pos_];
 }
 
-bool HexItemReader::AtEnd() {
+bool HexItemReader::AtEndRefilling() {
   for (;;) {
     const auto c = Peek();
     if (!c || *c == kCtrlZ) return true;  // a Ctrl-Z stays unread and keeps ending the file
@@ -127,8 +127,7 @@ bool HexItemReader::AtEnd() {
   }
 }
 
-std::optional<HexItem> HexItemReader::Next() {
-  if (AtEnd()) return std::nullopt;
+std::optional<HexItem> HexItemReader::NextRefilling() {
   HexItem item;
   item.raw[0] = static_cast<char>(*Peek());
   Take();

@@ -393,6 +393,69 @@ TEST_F(MidiReaderTest, TheLoggedDriveDoesNotDecideTheSpace) {
   ExpectCardReleased();
 }
 
+TEST_F(MidiReaderTest, BytesLostOnTheWayInAreShownDuringAndAfterTheCapture) {
+  // The link's input overflowed by 7 bytes once the capture ran (a peer sent faster than
+  // the wire); the count stands on the status line and, after the stop, until a key.
+  std::string end_line;
+  on_step = [&] {
+    if (card.uart_mode() && h.Text(1, 38, 1) == "2") link.health.lost_incoming = 7;
+    if (end_line.empty() && h.Row(25).find("bytes lost") != std::string::npos) end_line = h.Row(25);
+  };
+  Capture({0x01, 0x02});
+  h.Key(keys::ForChar('n'), 2300);  // the count's key came at 1300
+  Run();
+  EXPECT_EQ(h.drive_c.Read("CAP.HEX"), "01 02 ");
+  ASSERT_TRUE(snapped);
+  EXPECT_EQ(shot.Text(1, 42, 14), "Bytes lost = 7");
+  EXPECT_EQ(shot.attrs[1][42], 0x4F);
+  EXPECT_NE(end_line.find(" 7 bytes lost: they came faster than the card takes them "),
+            std::string::npos)
+      << end_line;
+  EXPECT_NE(h.Row(2).find("Scan through HEX file"), std::string::npos);
+  ExpectCardReleased();
+}
+
+TEST_F(MidiReaderTest, ALostLinkEndsTheCaptureKeepingWhatCame) {
+  on_step = [&] {
+    if (card.uart_mode() && h.Text(1, 38, 1) == "2") link.health.lost = true;
+  };
+  Capture({0x01, 0x02, 0x03, 0x04});
+  Run();
+  // The check comes before each byte is read: the third byte had not been taken yet.
+  EXPECT_EQ(h.drive_c.Read("CAP.HEX"), "01 02 ");
+  ASSERT_TRUE(snapped);
+  EXPECT_NE(shot.rows[25].find(" MIDI link lost !   [press key or mouse button] "),
+            std::string::npos)
+      << shot.rows[25];
+  EXPECT_NE(h.Row(2).find("Scan through HEX file"), std::string::npos);
+  ExpectCardReleased();
+}
+
+TEST_F(MidiReaderTest, EveryByteCountedOnTheScreenIsInTheFileAlready) {
+  // A program stopped at any moment (a signal, a closed terminal) leaves a file holding every
+  // byte the total counted: nothing waits in a buffer.
+  std::vector<uint8_t> bytes;
+  for (int i = 0; i < 40; ++i) bytes.push_back(static_cast<uint8_t>(0x10 + i));
+  std::string last_total;
+  int checks = 0;
+  on_step = [&] {
+    if (!card.uart_mode()) return;
+    const std::string total = h.Text(1, 24, 15);
+    if (total == last_total || total.find_first_not_of(' ') == std::string::npos) return;
+    last_total = total;
+    const size_t counted = std::stoul(total);
+    const std::string file = h.drive_c.Read("CAP.HEX");
+    size_t items = 0;
+    for (size_t at = file.find(' '); at != std::string::npos; at = file.find(' ', at + 1)) ++items;
+    EXPECT_EQ(items, counted) << file;
+    ++checks;
+  };
+  Capture(bytes);
+  Run();
+  EXPECT_EQ(checks, 41);  // from 0 to 40
+  ExpectCardReleased();
+}
+
 // The text a capture writes for bytes.
 std::string HexText(const std::vector<uint8_t>& bytes) {
   std::string out;

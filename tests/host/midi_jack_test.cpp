@@ -147,6 +147,29 @@ TEST_F(JackLinkTest, MegabyteSysExCrossesBothWays) {
   EXPECT_GT(peer.LargestMessage(), 4096u);
 }
 
+TEST_F(JackLinkTest, AFloodLongerThanTheInputHoldsIsCountedAsLost) {
+  // 6 MB from the peer while the program takes nothing: the link holds 4 MB, and every byte
+  // it could not hold is counted, none silently.
+  const Bytes flood = SysEx(6 << 20, 11);
+  test::JackPeer peer(1 << 12);
+  ASSERT_TRUE(peer.ok()) << "JACK status " << std::hex << peer.status();
+  std::string error;
+  auto link = JackLink::Open({"VuzOror II", "peer:out", "", ""}, error);
+  ASSERT_TRUE(link) << error;
+  peer.Send(&flood);
+  const auto deadline = Clock::now() + std::chrono::seconds(120);
+  while (peer.Sent() < flood.size() && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_EQ(peer.Sent(), flood.size());
+  size_t got = 0;
+  uint8_t buf[1 << 16];
+  for (size_t n; (n = link->Receive(buf, sizeof buf)) > 0;) got += n;
+  EXPECT_GT(link->Health().lost_incoming, 0u);
+  EXPECT_EQ(got + link->Health().lost_incoming, flood.size());
+  EXPECT_GE(got, (size_t{4} << 20) - 1000);
+}
+
 // The JACK library cannot close a client its server threw out once another client of the
 // same process has tried to join a server that is not there; the program has one client, the
 // tests close their peer before the link tries again.
