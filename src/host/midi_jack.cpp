@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <iterator>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -29,8 +31,9 @@ constexpr size_t kFirstPiece = 4096;
 // A MIDI byte is on the wire 320 us after the card starts sending it.
 constexpr uint64_t kByteOnWireUs = 320;
 // Events are placed one period plus this after the card sent them, so a message sent just
-// before a period starts is in the queue when that period is laid out.
-constexpr uint64_t kMarginUs = 2000;
+// before a period starts is in the queue when that period is laid out, even when the
+// program's thread was held up for a few milliseconds between the two.
+constexpr uint64_t kMarginUs = 4000;
 // How often a link whose server has gone asks for it again.
 constexpr uint64_t kRejoinEveryUs = 1'000'000;
 
@@ -127,11 +130,13 @@ struct JackLink::State {
   uint32_t record_left = 0;
   std::atomic<bool> gone{false};
   std::atomic<bool> ports_changed{false};
+  std::atomic<bool> connections_changed{false};
   std::atomic<uint64_t> lost_in{0};
   // Program thread only: what Open was asked for and found, for joining again.
   std::string client_name;
   std::string from_port;  // full names of the ports connected at the start
   std::string to_port;
+  std::vector<std::string> out_clients;  // the clients our output fed when last looked at
   std::string in_name;  // our own ports' full names
   std::string out_name;
   bool port_missing = false;
@@ -154,6 +159,8 @@ struct JackLink::State {
   static int Process(jack_nframes_t frames, void* arg);
   static void Shutdown(jack_status_t, const char* reason, void* arg);
   static void PortsChanged(jack_port_id_t, int, void* arg);
+  static void ConnectionsChanged(jack_port_id_t, jack_port_id_t, int, void* arg);
+  void KeepOutputFirst();
 };
 
 void JackLink::State::TakeInput(jack_nframes_t frames) {
@@ -238,6 +245,61 @@ void JackLink::State::PortsChanged(jack_port_id_t, int, void* arg) {
   static_cast<State*>(arg)->ports_changed = true;
 }
 
+void JackLink::State::ConnectionsChanged(jack_port_id_t, jack_port_id_t, int, void* arg) {
+  static_cast<State*>(arg)->connections_changed = true;
+}
+
+namespace {
+
+std::string ClientOf(const std::string& port) {
+  return port.substr(0, port.find(':'));
+}
+
+// The full names of the ports connected to port.
+std::vector<std::string> ConnectionsOf(jack_port_t* port) {
+  std::vector<std::string> names;
+  if (const char** found = jack_port_get_connections(port)) {
+    for (const char** p = found; *p; ++p) names.emplace_back(*p);
+    jack_free(found);
+  }
+  return names;
+}
+
+}  // namespace
+
+// Connections someone else made (a patchbay, the peer itself) may connect our output to a
+// client after that client was connected to our input: then our output would be the feedback
+// path an xrun doubles (see Open). JACK decides that when a connection is made, so the
+// connections with such a client are made again, output first.
+void JackLink::State::KeepOutputFirst() {
+  const std::vector<std::string> to_ports = ConnectionsOf(out_port);
+  std::vector<std::string> clients;
+  for (const auto& port : to_ports) clients.push_back(ClientOf(port));
+  std::sort(clients.begin(), clients.end());
+  clients.erase(std::unique(clients.begin(), clients.end()), clients.end());
+  std::vector<std::string> added;
+  std::set_difference(clients.begin(), clients.end(), out_clients.begin(), out_clients.end(),
+                      std::back_inserter(added));
+  out_clients = clients;
+  auto is_added = [&](const std::string& port) {
+    return std::binary_search(added.begin(), added.end(), ClientOf(port));
+  };
+  std::vector<std::string> from_ports;
+  for (const auto& source : ConnectionsOf(in_port)) {
+    if (is_added(source)) from_ports.push_back(source);
+  }
+  if (from_ports.empty()) return;
+  const char* in = jack_port_name(in_port);
+  const char* out = jack_port_name(out_port);
+  for (const auto& source : from_ports) jack_disconnect(client, source.c_str(), in);
+  for (const auto& target : to_ports) {
+    if (!is_added(target)) continue;
+    jack_disconnect(client, out, target.c_str());
+    jack_connect(client, out, target.c_str());
+  }
+  for (const auto& source : from_ports) jack_connect(client, source.c_str(), in);
+}
+
 bool JackLink::State::Join(std::string& error) {
   jack_status_t status{};
   client = OpenClient(client_name.c_str(), status);
@@ -257,6 +319,7 @@ bool JackLink::State::Join(std::string& error) {
   jack_set_process_callback(client, &State::Process, this);
   jack_on_info_shutdown(client, &State::Shutdown, this);
   jack_set_port_registration_callback(client, &State::PortsChanged, this);
+  jack_set_port_connect_callback(client, &State::ConnectionsChanged, this);
   if (jack_activate(client) != 0) {
     error = "the JACK server would not run the client";
     return false;
@@ -367,6 +430,9 @@ std::unique_ptr<JackLink> JackLink::Open(const JackLinkOptions& options, std::st
   s->from_port = from;
   s->to_port = to;
   s->ports_changed = false;
+  // A patchbay may have connected the ports while they were being set up: the first Send or
+  // Receive looks at every connection there is.
+  s->connections_changed = true;
   if (!from.empty()) s->description += " from " + from;
   if (!to.empty()) s->description += " to " + to;
   return std::unique_ptr<JackLink>(new JackLink(std::move(s)));
@@ -394,10 +460,12 @@ void JackLink::Maintain() {
       return;
     }
     jack_ringbuffer_reset(s.in_ring);
+    s.out_clients.clear();
     s.gone = false;
     s.ports_changed = true;
   }
   if (s.ports_changed.exchange(false)) s.Reconnect();
+  if (s.connections_changed.exchange(false)) s.KeepOutputFirst();
 }
 
 JackLink::JackLink(std::unique_ptr<State> state) : state_(std::move(state)) {}

@@ -54,6 +54,14 @@ class JackPeer {
   // Why the client did not open (JACK's status bits).
   unsigned status() const { return static_cast<unsigned>(status_); }
 
+  // Connects two ports as a patchbay would; false when JACK refuses.
+  bool Connect(const std::string& from, const std::string& to) {
+    return jack_connect(client_, from.c_str(), to.c_str()) == 0;
+  }
+  bool PortExists(const std::string& name) const {
+    return jack_port_by_name(client_, name.c_str()) != nullptr;
+  }
+
   // Starts sending; the stream must stay alive and unchanged meanwhile.
   void Send(const Bytes* stream) {
     to_send_ = stream;
