@@ -2,7 +2,9 @@
 // from the peer to the program, through a private jackd (dummy driver, 2048-frame periods).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
@@ -89,6 +91,67 @@ void BM_JackLinkPeerToProgram(benchmark::State& state) {
   Transfer(state, false);
 }
 
+// The card's pacing as a peer hears it: notes sent a byte every 320 us (the wire's rate,
+// BulkDump at 0 ms) and then a byte every 2 ms (BulkDump's 2 ms byte delay). Counters: the
+// median and 99th percentile of |gap the peer measured - gap the program made| per message,
+// and the rate the peer measured over the wire-rate part, against the wire's 3,125 bytes/s.
+void BM_JackLinkPacing(benchmark::State& state) {
+  if (vz::test::JackServer::FindJackd().empty() || !JackServerUp()) {
+    state.SkipWithError("no JACK server could be started");
+    return;
+  }
+  const int byte_gap_us = static_cast<int>(state.range(0));
+  constexpr int kMessages = 1000;
+  for (auto _ : state) {
+    vz::test::JackPeer peer(1 << 16, "pace_peer");
+    std::string error;
+    vz::host::JackLinkOptions options;
+    options.connect_to = "pace_peer:in";
+    auto link = vz::host::JackLink::Open(options, error);
+    if (!link || !peer.ok()) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    std::vector<Clock::time_point> sent;
+    auto next = Clock::now();
+    for (int m = 0; m < kMessages; ++m) {
+      const uint8_t note[3] = {0x90, static_cast<uint8_t>(m % 128), 0x40};
+      for (uint8_t b : note) {
+        while (Clock::now() + std::chrono::microseconds(300) < next)
+          std::this_thread::sleep_for(std::chrono::microseconds(200));
+        while (Clock::now() < next) {
+        }
+        link->Send(b);
+        next += std::chrono::microseconds(byte_gap_us);
+      }
+      sent.push_back(Clock::now());
+    }
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (peer.Events().size() < kMessages && Clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto events = peer.Events();
+    if (events.size() != kMessages) {
+      state.SkipWithError("messages lost or cut");
+      return;
+    }
+    std::vector<double> errors;
+    for (int m = 1; m < kMessages; ++m) {
+      const double made = std::chrono::duration<double, std::milli>(sent[m] - sent[m - 1]).count();
+      const double heard =
+          static_cast<double>(events[m].frame - events[m - 1].frame) * 1000.0 / peer.SampleRate();
+      errors.push_back(std::abs(heard - made));
+    }
+    std::sort(errors.begin(), errors.end());
+    state.counters["median_err_ms"] = errors[errors.size() / 2];
+    state.counters["p99_err_ms"] = errors[errors.size() * 99 / 100];
+    const double span_s =
+        static_cast<double>(events.back().frame - events.front().frame) / peer.SampleRate();
+    state.counters["peer_bytes_per_s"] = 3.0 * (kMessages - 1) / span_s;
+    state.SetIterationTime(span_s);
+  }
+}
+
+BENCHMARK(BM_JackLinkPacing)->Arg(320)->Arg(2000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JackLinkProgramToPeer)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JackLinkPeerToProgram)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 

@@ -1,14 +1,19 @@
-// The JACK link: a process callback that frames queued bytes into the output port and
-// copies arriving messages into a byte queue; it never allocates and never waits.
+// The JACK link: the program's bytes are framed into time-stamped messages as the card sends
+// them; a process callback lays them out in the output port at their frames and copies
+// arriving messages into a byte queue. The callback never allocates and never waits.
 #include "host/midi_jack.h"
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <jack/ringbuffer.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <deque>
+#include <iterator>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -20,21 +25,46 @@ namespace vz::host {
 namespace {
 
 constexpr size_t kOutRingBytes = 1 << 18;
-constexpr size_t kInRingBytes = 1 << 20;
-constexpr size_t kMaxPiece = 4096;
+// Room for a 1 MB SysEx and more arriving in one go: the card takes it at the wire's rate.
+constexpr size_t kInRingBytes = 1 << 22;
+// The longest SysEx piece until the port has told its real size.
+constexpr size_t kFirstPiece = 4096;
+// A MIDI byte is on the wire 320 us after the card starts sending it.
+constexpr uint64_t kByteOnWireUs = 320;
+// Events are placed one period plus this after the card sent them, so a message sent just
+// before a period starts is in the queue when that period is laid out, even when the
+// program's thread was held up for a few milliseconds between the two.
+constexpr uint64_t kMarginUs = 4000;
+// How often a link whose server has gone asks for it again.
+constexpr uint64_t kRejoinEveryUs = 1'000'000;
 
-// The output port of one period as the framer's sink. All events go at frame 0: the card's
-// bytes have no time stamps, they leave as soon as possible.
-class PortSink : public MidiEventSink {
+// A message in the out ring: when its last byte was on the wire, then its bytes.
+struct RecordHeader {
+  uint64_t stamp_us;
+  uint32_t size;
+  uint32_t unused;
+};
+
+// The framer's sink on the program's side: each message it completes becomes a record, stamped
+// with the time its last byte reached the wire.
+class RecordSink : public MidiEventSink {
  public:
-  explicit PortSink(void* buffer) : buffer_(buffer) {}
-  size_t Room() const override { return jack_midi_max_event_size(buffer_); }
+  RecordSink(std::deque<uint8_t>& held, const std::atomic<size_t>& max_piece)
+      : held_(held), max_piece_(max_piece) {}
+  void SetStamp(uint64_t stamp_us) { stamp_us_ = stamp_us; }
+  size_t Room() const override { return max_piece_.load(std::memory_order_relaxed); }
   bool Write(const uint8_t* data, size_t size) override {
-    return size <= Room() && jack_midi_event_write(buffer_, 0, data, size) == 0;
+    const RecordHeader header{stamp_us_, static_cast<uint32_t>(size), 0};
+    const auto* h = reinterpret_cast<const uint8_t*>(&header);
+    held_.insert(held_.end(), h, h + sizeof header);
+    held_.insert(held_.end(), data, data + size);
+    return true;
   }
 
  private:
-  void* buffer_;
+  std::deque<uint8_t>& held_;
+  const std::atomic<size_t>& max_piece_;
+  uint64_t stamp_us_ = 0;
 };
 
 // Joins the server. The JACK library now and then refuses a client while another server on
@@ -87,66 +117,126 @@ struct JackLink::State {
   jack_client_t* client = nullptr;
   jack_port_t* in_port = nullptr;
   jack_port_t* out_port = nullptr;
-  jack_ringbuffer_t* out_ring = nullptr;  // program thread writes, process callback reads
+  jack_ringbuffer_t* out_ring = nullptr;  // program thread writes records, process callback reads
   jack_ringbuffer_t* in_ring = nullptr;   // process callback writes, program thread reads
-  std::deque<uint8_t> held;               // program thread only: what the out ring cannot take yet
-  MidiFramer framer{kMaxPiece};
+  // Program thread only: records the out ring cannot take yet, and the framer that makes them
+  // (its message in the making stays with it).
+  std::deque<uint8_t> held;
+  std::atomic<size_t> max_piece{kFirstPiece};  // the longest event an empty port takes
+  MidiFramer framer{1 << 20};
+  RecordSink sink{held, max_piece};
+  // Process callback only: the record being written in parts, when one is larger than the port.
+  bool in_record = false;
+  uint64_t record_stamp_us = 0;
+  uint32_t record_left = 0;
   std::atomic<bool> gone{false};
+  std::atomic<bool> ports_changed{false};
+  std::atomic<bool> connections_changed{false};
   std::atomic<uint64_t> lost_in{0};
-  std::atomic<uint64_t> left_out{0};
+  // Program thread only: what Open was asked for and found, for joining again.
+  std::string client_name;
+  std::string from_port;  // full names of the ports connected at the start
+  std::string to_port;
+  std::vector<std::string> out_clients;  // the clients our output fed when last looked at
+  std::string in_name;  // our own ports' full names
+  std::string out_name;
+  bool port_missing = false;
+  uint64_t not_carried = 0;  // bytes sent while the server was gone, or queued when it went
+  uint64_t next_try_us = 0;
   std::string description;
 
   ~State() {
-    if (client) {
-      jack_deactivate(client);
-      jack_client_close(client);
-    }
+    Leave();
     if (out_ring) jack_ringbuffer_free(out_ring);
     if (in_ring) jack_ringbuffer_free(in_ring);
   }
 
+  bool Join(std::string& error);
+  void Leave();
+  void DropQueued();
+  void Reconnect();
+  void TakeInput(jack_nframes_t frames);
+  void WriteOutput(jack_nframes_t frames);
   static int Process(jack_nframes_t frames, void* arg);
   static void Shutdown(jack_status_t, const char* reason, void* arg);
+  static void PortsChanged(jack_port_id_t, int, void* arg);
+  static void ConnectionsChanged(jack_port_id_t, jack_port_id_t, int, void* arg);
+  void KeepOutputFirst();
 };
 
-int JackLink::State::Process(jack_nframes_t frames, void* arg) {
-  State& s = *static_cast<State*>(arg);
-
-  void* in_buffer = jack_port_get_buffer(s.in_port, frames);
+void JackLink::State::TakeInput(jack_nframes_t frames) {
+  void* in_buffer = jack_port_get_buffer(in_port, frames);
   const uint32_t events = jack_midi_get_event_count(in_buffer);
   for (uint32_t i = 0; i < events; ++i) {
     jack_midi_event_t event;
     if (jack_midi_event_get(&event, in_buffer, i) != 0) continue;
     // A whole message or nothing: half a message would garble the stream.
-    if (jack_ringbuffer_write_space(s.in_ring) >= event.size) {
-      jack_ringbuffer_write(s.in_ring, reinterpret_cast<const char*>(event.buffer), event.size);
+    if (jack_ringbuffer_write_space(in_ring) >= event.size) {
+      jack_ringbuffer_write(in_ring, reinterpret_cast<const char*>(event.buffer), event.size);
     } else {
-      s.lost_in.fetch_add(event.size, std::memory_order_relaxed);
+      lost_in.fetch_add(event.size, std::memory_order_relaxed);
     }
   }
+}
 
-  void* out_buffer = jack_port_get_buffer(s.out_port, frames);
+// Each message goes out as one event at the frame that keeps the card's timing: the moment
+// its last byte was on the wire, one period and a margin later. A message too long for the
+// port leaves in parts, each in a period of its own.
+void JackLink::State::WriteOutput(jack_nframes_t frames) {
+  void* out_buffer = jack_port_get_buffer(out_port, frames);
   jack_midi_clear_buffer(out_buffer);
-  s.framer.LimitPiece(jack_midi_max_event_size(out_buffer));
-  PortSink sink(out_buffer);
-  jack_ringbuffer_data_t parts[2];
-  jack_ringbuffer_get_read_vector(s.out_ring, parts);
-  TsanAcquire(s.out_ring);
-  size_t consumed = 0;
-  bool all = true;
-  for (const auto& part : parts) {
-    if (part.len == 0) continue;
-    const size_t n = s.framer.Frame(reinterpret_cast<const uint8_t*>(part.buf), part.len, sink);
-    consumed += n;
-    if (n < part.len) {
-      all = false;
-      break;
-    }
+  max_piece.store(jack_midi_max_event_size(out_buffer), std::memory_order_relaxed);
+
+  jack_nframes_t cycle_frame = 0;
+  jack_time_t cycle_us = 0, next_us = 0;
+  float period_us_f = 0;
+  if (jack_get_cycle_times(client, &cycle_frame, &cycle_us, &next_us, &period_us_f) != 0 ||
+      next_us <= cycle_us) {
+    next_us = cycle_us = jack_get_time();
   }
-  TsanRelease(s.out_ring);
-  jack_ringbuffer_read_advance(s.out_ring, consumed);
-  if (all) s.framer.FlushPiece(sink);
-  s.left_out.store(s.framer.dropped(), std::memory_order_relaxed);
+  const uint64_t span_us = next_us - cycle_us;
+  const uint64_t delay_us = span_us + kMarginUs;
+  jack_nframes_t last_frame = 0;
+  bool wrote = false;
+  TsanAcquire(out_ring);
+  for (;;) {
+    if (!in_record) {
+      RecordHeader header;
+      const size_t ready = jack_ringbuffer_read_space(out_ring);
+      if (ready < sizeof header) break;
+      jack_ringbuffer_peek(out_ring, reinterpret_cast<char*>(&header), sizeof header);
+      if (ready < sizeof header + header.size) break;  // the program is still writing it
+      if (span_us > 0 && header.stamp_us + delay_us >= next_us) break;  // a later period's
+      jack_ringbuffer_read_advance(out_ring, sizeof header);
+      in_record = true;
+      record_stamp_us = header.stamp_us;
+      record_left = header.size;
+    }
+    jack_nframes_t frame = 0;
+    const uint64_t due_us = record_stamp_us + delay_us;
+    if (span_us > 0 && due_us > cycle_us) {
+      frame = static_cast<jack_nframes_t>((due_us - cycle_us) * frames / span_us);
+    }
+    frame = std::clamp(frame, last_frame, frames - 1);
+    const size_t room = jack_midi_max_event_size(out_buffer);
+    size_t n = std::min<size_t>(record_left, room);
+    // A message that fits an empty port waits for the next one rather than being cut.
+    if (n == 0 || (n < record_left && wrote)) break;
+    jack_midi_data_t* place = jack_midi_event_reserve(out_buffer, frame, n);
+    if (!place) break;
+    jack_ringbuffer_read(out_ring, reinterpret_cast<char*>(place), n);
+    record_left -= static_cast<uint32_t>(n);
+    if (record_left == 0) in_record = false;
+    last_frame = frame;
+    wrote = true;
+  }
+  TsanRelease(out_ring);
+}
+
+int JackLink::State::Process(jack_nframes_t frames, void* arg) {
+  State& s = *static_cast<State*>(arg);
+  s.TakeInput(frames);
+  s.WriteOutput(frames);
   return 0;
 }
 
@@ -154,35 +244,157 @@ void JackLink::State::Shutdown(jack_status_t, const char*, void* arg) {
   static_cast<State*>(arg)->gone = true;
 }
 
-std::unique_ptr<JackLink> JackLink::Open(const JackLinkOptions& options, std::string& error) {
-  QuietMidiLibraries();
-  TakeMidiLibraryMessage();
-  auto s = std::make_unique<State>();
+void JackLink::State::PortsChanged(jack_port_id_t, int, void* arg) {
+  static_cast<State*>(arg)->ports_changed = true;
+}
+
+void JackLink::State::ConnectionsChanged(jack_port_id_t, jack_port_id_t, int, void* arg) {
+  static_cast<State*>(arg)->connections_changed = true;
+}
+
+namespace {
+
+std::string ClientOf(const std::string& port) {
+  return port.substr(0, port.find(':'));
+}
+
+// The full names of the ports connected to port.
+std::vector<std::string> ConnectionsOf(jack_port_t* port) {
+  std::vector<std::string> names;
+  if (const char** found = jack_port_get_connections(port)) {
+    for (const char** p = found; *p; ++p) names.emplace_back(*p);
+    jack_free(found);
+  }
+  return names;
+}
+
+}  // namespace
+
+// Connections someone else made (a patchbay, the peer itself) may connect our output to a
+// client after that client was connected to our input: then our output would be the feedback
+// path an xrun doubles (see Open). JACK decides that when a connection is made, so the
+// connections with such a client are made again, output first.
+void JackLink::State::KeepOutputFirst() {
+  const std::vector<std::string> to_ports = ConnectionsOf(out_port);
+  std::vector<std::string> clients;
+  for (const auto& port : to_ports) clients.push_back(ClientOf(port));
+  std::sort(clients.begin(), clients.end());
+  clients.erase(std::unique(clients.begin(), clients.end()), clients.end());
+  std::vector<std::string> added;
+  std::set_difference(clients.begin(), clients.end(), out_clients.begin(), out_clients.end(),
+                      std::back_inserter(added));
+  out_clients = clients;
+  auto is_added = [&](const std::string& port) {
+    return std::binary_search(added.begin(), added.end(), ClientOf(port));
+  };
+  std::vector<std::string> from_ports;
+  for (const auto& source : ConnectionsOf(in_port)) {
+    if (is_added(source)) from_ports.push_back(source);
+  }
+  if (from_ports.empty()) return;
+  const char* in = jack_port_name(in_port);
+  const char* out = jack_port_name(out_port);
+  for (const auto& source : from_ports) jack_disconnect(client, source.c_str(), in);
+  for (const auto& target : to_ports) {
+    if (!is_added(target)) continue;
+    jack_disconnect(client, out, target.c_str());
+    jack_connect(client, out, target.c_str());
+  }
+  for (const auto& source : from_ports) jack_connect(client, source.c_str(), in);
+}
+
+bool JackLink::State::Join(std::string& error) {
   jack_status_t status{};
-  s->client = OpenClient(options.client_name.c_str(), status);
-  if (!s->client) {
+  client = OpenClient(client_name.c_str(), status);
+  if (!client) {
     error = StatusText(status);
     if (const std::string said = TakeMidiLibraryMessage();
         !said.empty() && !(status & JackServerFailed))
       error += " (" + said + ")";
-    return nullptr;
+    return false;
   }
-  s->in_port = jack_port_register(s->client, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-  s->out_port =
-      jack_port_register(s->client, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+  in_port = jack_port_register(client, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+  out_port = jack_port_register(client, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+  if (!in_port || !out_port) {
+    error = "cannot set up the JACK MIDI ports";
+    return false;
+  }
+  jack_set_process_callback(client, &State::Process, this);
+  jack_on_info_shutdown(client, &State::Shutdown, this);
+  jack_set_port_registration_callback(client, &State::PortsChanged, this);
+  jack_set_port_connect_callback(client, &State::ConnectionsChanged, this);
+  if (jack_activate(client) != 0) {
+    error = "the JACK server would not run the client";
+    return false;
+  }
+  return true;
+}
+
+void JackLink::State::Leave() {
+  if (!client) return;
+  // A client the server has thrown out is closed without deactivating it first.
+  if (!gone) jack_deactivate(client);
+  jack_client_close(client);
+  client = nullptr;
+  in_port = out_port = nullptr;
+}
+
+// The messages that were on their way when the server went: they are counted, not carried.
+void JackLink::State::DropQueued() {
+  // The ring starts with the rest of a record when one was being written in parts.
+  const size_t rest = in_record ? record_left : 0;
+  uint64_t dropped = rest;
+  in_record = false;
+  std::vector<uint8_t> queued(jack_ringbuffer_read_space(out_ring));
+  jack_ringbuffer_read(out_ring, reinterpret_cast<char*>(queued.data()), queued.size());
+  queued.insert(queued.end(), held.begin(), held.end());
+  held.clear();
+  size_t at = rest;
+  while (at + sizeof(RecordHeader) <= queued.size()) {
+    RecordHeader header;
+    std::memcpy(&header, queued.data() + at, sizeof header);
+    dropped += header.size;
+    at += sizeof header + header.size;
+  }
+  not_carried += dropped;
+}
+
+// Connects the named ports that are there and not connected yet, the output first (see
+// Open); a named port that is not there (its client has gone) marks the link as lost.
+void JackLink::State::Reconnect() {
+  bool missing = false;
+  if (!to_port.empty()) {
+    if (!jack_port_by_name(client, to_port.c_str())) {
+      missing = true;
+    } else if (!jack_port_connected_to(out_port, to_port.c_str())) {
+      jack_connect(client, jack_port_name(out_port), to_port.c_str());
+    }
+  }
+  if (!from_port.empty()) {
+    if (!jack_port_by_name(client, from_port.c_str())) {
+      missing = true;
+    } else if (!jack_port_connected_to(in_port, from_port.c_str())) {
+      jack_connect(client, from_port.c_str(), jack_port_name(in_port));
+    }
+  }
+  port_missing = missing;
+}
+
+std::unique_ptr<JackLink> JackLink::Open(const JackLinkOptions& options, std::string& error) {
+  QuietMidiLibraries();
+  TakeMidiLibraryMessage();
+  auto s = std::make_unique<State>();
+  s->client_name = options.client_name;
   s->out_ring = jack_ringbuffer_create(kOutRingBytes);
   s->in_ring = jack_ringbuffer_create(kInRingBytes);
-  if (!s->in_port || !s->out_port || !s->out_ring || !s->in_ring) {
+  if (!s->out_ring || !s->in_ring) {
     error = "cannot set up the JACK MIDI ports";
     return nullptr;
   }
-  jack_set_process_callback(s->client, &State::Process, s.get());
-  jack_on_info_shutdown(s->client, &State::Shutdown, s.get());
-  if (jack_activate(s->client) != 0) {
-    error = "the JACK server would not run the client";
-    return nullptr;
-  }
+  if (!s->Join(error)) return nullptr;
   s->description = std::string("JACK ") + jack_get_client_name(s->client);
+  s->in_name = jack_port_name(s->in_port);
+  s->out_name = jack_port_name(s->out_port);
   std::string from, to;
   if (!options.connect_both.empty()) {
     from = FindPort(s->client, options.connect_both, JackPortIsOutput);
@@ -206,21 +418,57 @@ std::unique_ptr<JackLink> JackLink::Open(const JackLinkOptions& options, std::st
       return nullptr;
     }
   }
-  if (!from.empty()) {
-    if (jack_connect(s->client, from.c_str(), jack_port_name(s->in_port)) != 0) {
-      error = "JACK would not connect " + from;
-      return nullptr;
-    }
-    s->description += " from " + from;
+  // The output is connected before the input. When both go to one client, the connection
+  // made second closes a loop, which JACK turns into a feedback path read a period late; were
+  // that our output, a period the server runs again after an xrun would hand the peer the
+  // same events a second time.
+  if (!to.empty() && jack_connect(s->client, jack_port_name(s->out_port), to.c_str()) != 0) {
+    error = "JACK would not connect " + to;
+    return nullptr;
   }
-  if (!to.empty()) {
-    if (jack_connect(s->client, jack_port_name(s->out_port), to.c_str()) != 0) {
-      error = "JACK would not connect " + to;
-      return nullptr;
-    }
-    s->description += " to " + to;
+  if (!from.empty() && jack_connect(s->client, from.c_str(), jack_port_name(s->in_port)) != 0) {
+    error = "JACK would not connect " + from;
+    return nullptr;
   }
+  s->from_port = from;
+  s->to_port = to;
+  s->ports_changed = false;
+  // A patchbay may have connected the ports while they were being set up: the first Send or
+  // Receive looks at every connection there is.
+  s->connections_changed = true;
+  if (!from.empty()) s->description += " from " + from;
+  if (!to.empty()) s->description += " to " + to;
   return std::unique_ptr<JackLink>(new JackLink(std::move(s)));
+}
+
+// Runs on the program's thread with every Send and Receive: once the server has gone, the
+// client is closed and the server asked again each second; a port change connects the named
+// ports again.
+void JackLink::Maintain() {
+  State& s = *state_;
+  if (s.gone) {
+    if (s.client) {
+      s.Leave();
+      s.DropQueued();
+    }
+    const uint64_t now = jack_get_time();
+    if (now < s.next_try_us) return;
+    s.next_try_us = now + kRejoinEveryUs;
+    std::string unused;
+    QuietMidiLibraries();
+    const bool joined = s.Join(unused);
+    TakeMidiLibraryMessage();
+    if (!joined) {
+      s.Leave();
+      return;
+    }
+    jack_ringbuffer_reset(s.in_ring);
+    s.out_clients.clear();
+    s.gone = false;
+    s.ports_changed = true;
+  }
+  if (s.ports_changed.exchange(false)) s.Reconnect();
+  if (s.connections_changed.exchange(false)) s.KeepOutputFirst();
 }
 
 JackLink::JackLink(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -250,25 +498,20 @@ void JackLink::DrainHeld() {
 
 void JackLink::Send(uint8_t byte) {
   State& s = *state_;
+  Maintain();
   if (s.gone) {
-    s.held.clear();
+    ++s.not_carried;
     return;
   }
-  if (s.held.empty() && jack_ringbuffer_write_space(s.out_ring) > 0) {
-    jack_ringbuffer_write(s.out_ring, reinterpret_cast<const char*>(&byte), 1);
-    return;
-  }
-  s.held.push_back(byte);
+  s.sink.SetStamp(jack_get_time() + kByteOnWireUs);
+  s.framer.Frame(&byte, 1, s.sink);
   DrainHeld();
 }
 
 size_t JackLink::Receive(uint8_t* out, size_t max) {
   State& s = *state_;
-  if (s.gone) {
-    s.held.clear();
-  } else {
-    DrainHeld();
-  }
+  Maintain();
+  if (!s.gone) DrainHeld();
   if (max == 0) return 0;
   return jack_ringbuffer_read(s.in_ring, reinterpret_cast<char*>(out), max);
 }
@@ -277,22 +520,26 @@ std::string JackLink::Describe() const {
   return state_->description;
 }
 std::string JackLink::InputPortName() const {
-  return jack_port_name(state_->in_port);
+  return state_->in_name;
 }
 std::string JackLink::OutputPortName() const {
-  return jack_port_name(state_->out_port);
+  return state_->out_name;
 }
 bool JackLink::ServerGone() const {
   return state_->gone;
 }
 size_t JackLink::PendingOut() const {
-  return state_->held.size() + jack_ringbuffer_read_space(state_->out_ring);
+  return state_->held.size() + jack_ringbuffer_read_space(state_->out_ring) +
+         (state_->in_record ? 1 : 0);
 }
 uint64_t JackLink::LostIncoming() const {
   return state_->lost_in;
 }
 uint64_t JackLink::LeftOutOutgoing() const {
-  return state_->left_out;
+  return state_->framer.dropped() + state_->not_carried;
+}
+pc::MidiLinkHealth JackLink::Health() const {
+  return {state_->gone || state_->port_missing, LostIncoming(), LeftOutOutgoing()};
 }
 
 bool JackServerRunning() {

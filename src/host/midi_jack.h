@@ -28,21 +28,29 @@ class JackLink : public pc::MidiLink {
   JackLink(const JackLink&) = delete;
   JackLink& operator=(const JackLink&) = delete;
 
-  // Bytes queue up and leave in the next periods, never dropped while the port is full.
-  // Once the server is gone, bytes are discarded quietly.
+  // Each message leaves as one JACK event (a SysEx from F0 to F7 included; only one longer
+  // than the port's buffer leaves in parts), one period after the card sent it, at the frame
+  // that keeps the card's timing. Messages queue up, never dropped while the port is full.
+  // While the server is gone, bytes are counted as not carried; the link asks for the server
+  // again each second and carries on when it is back, connecting the named ports again (as
+  // it does when a named port goes and comes back).
   void Send(uint8_t byte) override;
   size_t Receive(uint8_t* out, size_t max) override;
   std::string Describe() const override;
+  // Lost while the server or a named port is gone; incoming bytes lost because the program
+  // left its queue full; outgoing bytes left out (see LeftOutOutgoing).
+  pc::MidiLinkHealth Health() const override;
 
   // Full JACK names of our ports ("VuzOror II:midi_in").
   std::string InputPortName() const;
   std::string OutputPortName() const;
-  // True once the server has shut down or thrown the client out.
+  // True from the moment the server has shut down or thrown the client out until the link
+  // has joined it again.
   bool ServerGone() const;
-  // Bytes sent but not yet handed to the port.
+  // Nonzero while messages sent wait for the port (the message in the making not counted).
   size_t PendingOut() const;
   // Incoming bytes lost because the program left its queue full; outgoing bytes that formed
-  // no message (data without status and the like).
+  // no message (data without status and the like) or were sent while the server was gone.
   uint64_t LostIncoming() const;
   uint64_t LeftOutOutgoing() const;
 
@@ -50,6 +58,7 @@ class JackLink : public pc::MidiLink {
   struct State;
   explicit JackLink(std::unique_ptr<State> state);
   void DrainHeld();
+  void Maintain();
 
   std::unique_ptr<State> state_;
 };

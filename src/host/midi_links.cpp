@@ -27,6 +27,11 @@ class SplitLink : public pc::MidiLink {
   std::string Describe() const override {
     return "in: " + in_->Describe() + ", out: " + out_->Describe();
   }
+  pc::MidiLinkHealth Health() const override {
+    const pc::MidiLinkHealth in = in_->Health();
+    const pc::MidiLinkHealth out = out_->Health();
+    return {in.lost || out.lost, in.lost_incoming, out.left_out};
+  }
 
  private:
   std::unique_ptr<pc::MidiLink> in_;

@@ -169,11 +169,16 @@ class RawLink : public pc::MidiLink {
     close(wake_fd_);
   }
   void Send(uint8_t byte) override {
-    if (gone_ || !CarriesOut(direction_)) return;
+    if (!CarriesOut(direction_)) return;
+    if (gone_) {
+      ++not_carried_;  // counted, so the tools can say the device did not take it
+      return;
+    }
     if (out_.Push(&byte, 1) == 0) Wake();
   }
   size_t Receive(uint8_t* out, size_t max) override { return in_.Pop(out, max); }
   std::string Describe() const override { return device_->Name(); }
+  pc::MidiLinkHealth Health() const override { return {gone_, 0, not_carried_}; }
 
  private:
   void Wake() {
@@ -181,8 +186,9 @@ class RawLink : public pc::MidiLink {
     [[maybe_unused]] ssize_t n = write(wake_fd_, &one, sizeof one);
   }
   void Lose() {
-    gone_ = true;
+    not_carried_ += out_.size();
     out_.Clear();
+    gone_ = true;
   }
   void Run();
   bool ReadAll();
@@ -194,6 +200,7 @@ class RawLink : public pc::MidiLink {
   ByteQueue in_, out_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> gone_{false};
+  std::atomic<uint64_t> not_carried_{0};  // bytes sent that the lost device never took
   bool reading_ = true;
   std::thread thread_;
 };

@@ -33,6 +33,7 @@ constexpr uint8_t kEraseAttr = 0x07;
 constexpr uint8_t kStoppedAttr = 0x2E;
 constexpr uint8_t kSentAttr = 0x2F;
 constexpr uint8_t kTotalAttr = 14;
+constexpr uint8_t kLinkLostAttr = 0x4F;
 constexpr uint8_t kMaxName = 50;
 constexpr uint8_t kNameField = 40;
 constexpr int kDelayLineRow = 22;
@@ -120,7 +121,7 @@ void Pause(pc::Machine& machine, int16_t ms) {
   if (ms > 0) machine.DelayMs(static_cast<uint32_t>(ms));
 }
 
-enum class SendEnd { kDone, kStopped, kMalformed };
+enum class SendEnd { kDone, kStopped, kMalformed, kLinkLost };
 
 SendEnd SendLoop(console::Console& console, midi::MidiDriver& driver, HexItemReader& reader,
                  int16_t byte_delay, int16_t f7_delay, uint32_t& total) {
@@ -129,6 +130,7 @@ SendEnd SendLoop(console::Console& console, midi::MidiDriver& driver, HexItemRea
   for (;;) {
     if (reader.AtEnd()) return SendEnd::kDone;
     if (console::KeyOrButtonWaiting(console)) return SendEnd::kStopped;
+    if (machine.midi_link.Now().lost) return SendEnd::kLinkLost;
     console::FlushKeyboard(console);
     const std::optional<HexItem> item = reader.Next();
     if (!item) return SendEnd::kDone;
@@ -187,6 +189,7 @@ void BulkDump(console::Console& console, midi::MidiDriver& driver, const ToolCar
   session.StartUart(midi::ByteHandler::kIgnore);
   SettlePause();
 
+  const uint64_t left_out_at_start = machine.midi_link.Now().left_out;
   DosByteSource source(machine.dos, file.handle());
   // A .syx file's raw bytes are read as the items they stand for.
   SyxAsHexSource syx(source);
@@ -206,12 +209,22 @@ void BulkDump(console::Console& console, midi::MidiDriver& driver, const ToolCar
   if (end == SendEnd::kStopped) {
     screen.FastCenter(" MoxBulkDump stopped by user !    ", 1, kStoppedAttr);
     screen.Write("\a");
+  } else if (end == SendEnd::kLinkLost) {
+    screen.FastCenter(" MoxBulkDump stopped: MIDI link lost !    ", 1, kLinkLostAttr);
+    screen.Write("\a");
   } else {
     screen.FastWrite(name + "   SENT...           ", 3, 2, kSentAttr);
   }
   screen.FastCenter(
       "Total bytes sent -> " + toolkit::FormatNumber(toolkit::kBigNumberPicture, total), last - 1,
       kTotalAttr);
+  // Bytes the card sent that the link could not carry (they formed no MIDI message, or the
+  // link was lost): counted in the total above, so said here.
+  const uint64_t left_out = machine.midi_link.Now().left_out - left_out_at_start;
+  if (left_out > 0) {
+    screen.FastCenter(" " + std::to_string(left_out) + " of them not carried by the MIDI link ",
+                      last - 2, kLinkLostAttr);
+  }
   screen.FastCenter(" Press any key or mouse button ... ", last, kStopNoticeAttr);
   console::FlushKeyboard(console);
   console::WaitForKeyOrButton(console);

@@ -57,6 +57,8 @@ void WriteItem(toolkit::Screen& screen, const HexItem& item) {
   screen.SetTextAttr(attr);
 }
 
+constexpr uint32_t kKeyCheckItems = 4096;
+
 // Closes a DOS handle when it goes.
 class OpenHexFile {
  public:
@@ -129,7 +131,9 @@ void CompareHexFiles(console::Console& console, const std::string& name) {
       if (first_reader.AtEnd()) break;
       reading = &second_name;
       if (second_reader.AtEnd()) break;
-      if (machine.KeyWaiting()) {
+      // The keyboard is looked at before the first item and then every kKeyCheckItems: a
+      // look costs a call to the terminal, which would cost more than the compare itself.
+      if (location % kKeyCheckItems == 0 && machine.KeyWaiting()) {
         stopped_by_key = true;
         break;
       }

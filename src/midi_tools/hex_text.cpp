@@ -1,6 +1,7 @@
 // HEX text files: the capture writer's line rule and the tolerant stream item reader.
 #include "midi_tools/hex_text.h"
 
+#include <array>
 #include <limits>
 
 namespace vz::tools {
@@ -11,11 +12,20 @@ constexpr char kCr = '\r';
 constexpr uint8_t kLastSeparator = 0x20;
 
 // The value of a hex digit of either case, or -1.
+// The value of every character as a hexadecimal digit, -1 for the others.
+constexpr std::array<int8_t, 256> kDigitValues = [] {
+  std::array<int8_t, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    table[static_cast<size_t>(c)] = c >= '0' && c <= '9'   ? static_cast<int8_t>(c - '0')
+                                    : c >= 'A' && c <= 'F' ? static_cast<int8_t>(c - 'A' + 10)
+                                    : c >= 'a' && c <= 'f' ? static_cast<int8_t>(c - 'a' + 10)
+                                                           : int8_t{-1};
+  }
+  return table;
+}();
+
 int DigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
+  return kDigitValues[static_cast<uint8_t>(c)];
 }
 
 }  // namespace
@@ -98,6 +108,16 @@ bool IsValidBulkDumpItem(const HexItem& item) {
 }
 
 std::optional<uint8_t> BulkDumpValue(const HexItem& item) {
+  // The two rules above made short for the items a reader gives: one character, or two of
+  // which the first is no blank (blanks separate items).
+  const int first = DigitValue(item.raw[0]);
+  if (item.length == 2 && item.raw[0] != ' ') {
+    if (first < 0) return std::nullopt;
+    if (item.raw[1] == ' ') return static_cast<uint8_t>(first * 16);
+    const int second = DigitValue(item.raw[1]);
+    if (second < 0) return std::nullopt;
+    return static_cast<uint8_t>(first * 16 + second);
+  }
   if (!IsValidBulkDumpItem(item)) return std::nullopt;
   return ItemValue(item);
 }
@@ -118,7 +138,7 @@ std::optional<uint8_t> HexItemReader::Peek() {
   return buffer_[pos_];
 }
 
-bool HexItemReader::AtEnd() {
+bool HexItemReader::AtEndRefilling() {
   for (;;) {
     const auto c = Peek();
     if (!c || *c == kCtrlZ) return true;  // a Ctrl-Z stays unread and keeps ending the file
@@ -127,8 +147,7 @@ bool HexItemReader::AtEnd() {
   }
 }
 
-std::optional<HexItem> HexItemReader::Next() {
-  if (AtEnd()) return std::nullopt;
+std::optional<HexItem> HexItemReader::NextRefilling() {
   HexItem item;
   item.raw[0] = static_cast<char>(*Peek());
   Take();

@@ -108,16 +108,44 @@ std::optional<uint8_t> BulkDumpValue(const HexItem& item);
 // follows the first one or the file ends. The file ends at its physical end or a Ctrl-Z.
 class HexItemReader {
  public:
-  static constexpr std::size_t kDefaultBufferSize = 4096;
+  static constexpr std::size_t kDefaultBufferSize = 65536;
 
   explicit HexItemReader(ByteSource& source, std::size_t buffer_size = kDefaultBufferSize);
 
   // Skips separators; true when no item follows.
-  bool AtEnd();
+  bool AtEnd() {
+    // The buffered characters are looked at here; a refill goes the long way.
+    while (pos_ < filled_) {
+      const uint8_t c = buffer_[pos_];
+      if (c == kCtrlZ) return true;  // a Ctrl-Z stays unread and keeps ending the file
+      if (c > kLastSeparator) return false;
+      ++pos_;
+    }
+    return AtEndRefilling();
+  }
   // Skips separators and takes the next item; nothing at the end.
-  std::optional<HexItem> Next();
+  std::optional<HexItem> Next() {
+    if (AtEnd()) return std::nullopt;
+    if (pos_ + 1 >= filled_) return NextRefilling();
+    HexItem item;
+    item.raw[0] = static_cast<char>(buffer_[pos_]);
+    const uint8_t second = buffer_[pos_ + 1];
+    if (second != kReaderCr && second != kCtrlZ) {
+      item.raw[1] = static_cast<char>(second);
+      item.length = 2;
+      pos_ += 2;
+    } else {
+      item.length = 1;
+      pos_ += 1;
+    }
+    return item;
+  }
 
  private:
+  static constexpr uint8_t kLastSeparator = 0x20;
+  static constexpr uint8_t kReaderCr = '\r';
+  bool AtEndRefilling();
+  std::optional<HexItem> NextRefilling();
   // The next character without taking it; nothing at the physical end.
   std::optional<uint8_t> Peek();
   void Take() { ++pos_; }

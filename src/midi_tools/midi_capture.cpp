@@ -22,6 +22,11 @@ constexpr int16_t kDiskFullBeeps = 6;
 constexpr uint8_t kMaxName = 50;
 constexpr uint8_t kNameField = 40;
 constexpr int kTotalWidth = 15;
+constexpr int kIdleWaitMs = 1;
+constexpr int kLostColumn = 42;  // "Bytes lost = N" on the status line, once there are any
+constexpr std::string_view kDiskFullText =
+    " Not enough disk space !   [press key or mouse button] ";
+constexpr std::string_view kLinkLostText = " MIDI link lost !   [press key or mouse button] ";
 constexpr std::string_view kFrameHeader = " VuzOror II - Vuzoror Software Works (c) 1991 ";
 
 const CaptureTexts kReaderTexts{
@@ -174,7 +179,15 @@ void DrawCaptureScreen(console::Console& console, CaptureKind kind, const std::s
   screen.GotoXY(1, 1);
 }
 
-CaptureResult CaptureLoop(console::Console& console, midi::MidiDriver& driver, char logged_drive,
+char CaptureDrive(const std::string& name, char logged_drive) {
+  if (name.size() >= 2 && name[1] == ':') {
+    const char letter = name[0];
+    return static_cast<char>(letter >= 'a' && letter <= 'z' ? letter - 32 : letter);
+  }
+  return logged_drive;
+}
+
+CaptureResult CaptureLoop(console::Console& console, midi::MidiDriver& driver, char file_drive,
                           pc::DosTextWriter& writer) {
   auto& screen = console.screen();
   auto& machine = console.machine();
@@ -182,25 +195,70 @@ CaptureResult CaptureLoop(console::Console& console, midi::MidiDriver& driver, c
   HexCaptureWriter hex(sink);
   CaptureResult result;
   uint32_t counted = 0;
+  // Bytes lost before they reached the capture: the link's input queue or the driver's ring
+  // overflowed because they came faster than the card takes them.
+  const pc::MidiLinkHealth at_start = machine.midi_link.Now();
+  const uint32_t ring_dropped_at_start = driver.DroppedBytes();
+  auto update_lost = [&](const pc::MidiLinkHealth& now) {
+    const uint64_t lost = (now.lost_incoming - at_start.lost_incoming) +
+                          (driver.DroppedBytes() - ring_dropped_at_start);
+    if (lost == result.lost) return;
+    result.lost = lost;
+    screen.FastWrite("Bytes lost = " + std::to_string(lost), 1, kLostColumn, kDiskFullAttr);
+  };
+  auto stop_with = [&](std::string_view message) {
+    console::Beep(machine, kDiskFullBeeps);
+    screen.FastCenter(message, screen.Rows(), kDiskFullAttr);
+    console::WaitForKeyOrButton(console);
+    screen.Fill(screen.Rows(), 1, screen.Cols(), ' ', kBlankAttr);
+  };
   while (!console::KeyOrButtonWaiting(console)) {
-    const int16_t read = driver.ReadMidiByte();
-    if (read < 0 || read == 0xFF) continue;
-    ++counted;
-    // The space is checked before every byte, so a full disk never takes half an item.
-    if (!EnoughSpace(machine.dos, logged_drive)) {
-      console::Beep(machine, kDiskFullBeeps);
-      screen.FastCenter(" Not enough disk space !   [press key or mouse button] ", screen.Rows(),
-                        kDiskFullAttr);
-      console::WaitForKeyOrButton(console);
-      screen.Fill(screen.Rows(), 1, screen.Cols(), ' ', kBlankAttr);
-      result.disk_full = true;
+    const pc::MidiLinkHealth health = machine.midi_link.Now();
+    update_lost(health);
+    if (health.lost) {
+      result.link_lost = true;
+      stop_with(kLinkLostText);
       break;
     }
-    ShowTotal(screen, counted);
-    const CapturedItem item = hex.Put(static_cast<uint8_t>(read));
-    screen.Write(std::string(item.digits.data(), item.digits.size()) + " ");
-    if (item.line_end) screen.WriteLine();
-    result.total = counted;
+    const int16_t read = driver.ReadMidiByte();
+    if (read < 0) {
+      // Nothing came: wait a little for a key or the terminal rather than spin. The card's
+      // FIFO and the link hold what arrives meanwhile, so no byte is lost by it.
+      machine.WaitForInput(kIdleWaitMs);
+      continue;
+    }
+    if (read == 0xFF) continue;
+    // The space is checked before every byte, so a full disk never takes half an item.
+    if (!EnoughSpace(machine.dos, file_drive)) {
+      result.disk_full = true;
+      stop_with(kDiskFullText);
+      break;
+    }
+    // Each item is in the file before it is counted on the screen: a capture the program is
+    // stopped in the middle of (a signal, a closed terminal) has every counted byte in it.
+    try {
+      const CapturedItem item = hex.Put(static_cast<uint8_t>(read));
+      sink.Flush();
+      ++counted;
+      ShowTotal(screen, counted);
+      screen.Write(std::string(item.digits.data(), item.digits.size()) + " ");
+      if (item.line_end) screen.WriteLine();
+      result.total = counted;
+    } catch (const HexFileError&) {
+      // The disk filled up behind the check's back (another program wrote to it). The file
+      // is closed at once with what it holds; the write that failed is not retried.
+      writer.Close();
+      result.disk_full = true;
+      stop_with(kDiskFullText);
+      break;
+    }
+  }
+  update_lost(machine.midi_link.Now());
+  if (result.lost > 0 && !result.link_lost && !result.disk_full) {
+    // The key that stopped the capture is taken first, so the count stays up until the next.
+    console::FlushKeyboard(console);
+    stop_with(" " + std::to_string(result.lost) +
+              " bytes lost: they came faster than the card takes them  [press key] ");
   }
   return result;
 }
@@ -213,6 +271,7 @@ void ReleaseMidiCard(midi::MidiDriver& driver) {
 }
 
 void CloseCaptureFile(pc::DosTextWriter& writer) {
+  if (!writer.IsOpen()) return;  // closed already by a capture the disk stopped
   const pc::DosError error = writer.Close();
   if (error != pc::DosError::kNone) {
     throw HexFileError("write error on a HEX text file (DOS error " +

@@ -42,21 +42,32 @@ void DrawCaptureScreen(console::Console& console, CaptureKind kind, const std::s
 
 struct CaptureResult {
   uint32_t total = 0;      // bytes written
-  bool disk_full = false;  // the capture stopped because logged_drive ran out of space
+  bool disk_full = false;  // the capture stopped because file_drive ran out of space
+  bool link_lost = false;  // the capture stopped because the MIDI link was lost
+  // Bytes that arrived but were lost before the capture could take them (they came faster
+  // than the card takes them and overflowed the link's input or the driver's ring).
+  uint64_t lost = 0;
 };
+
+// The drive a capture file called name is written to: its own drive letter, else the logged one.
+char CaptureDrive(const std::string& name, char logged_drive);
 
 // Records every byte the driver's ring gives (0xFF dropped) as HEX text into writer and the
 // echo window until a key or mouse button waits (it is left unread), or until the drive
-// logged_drive has less than kMinFreeBytes free before a byte is written. The driver must be
-// buffering the input already. A failed write throws HexFileError.
+// file_drive has less than kMinFreeBytes free before a byte is written, or a write fails (then
+// the file is closed with every whole item written so far), or the MIDI link is lost. Each
+// item is in the file before the total on the screen counts it. Bytes lost on the way in are
+// counted on the status line as they happen and, when there are any, shown again at the end
+// until a key. The driver must be buffering the input already.
 constexpr uint64_t kMinFreeBytes = 128;
-CaptureResult CaptureLoop(console::Console& console, midi::MidiDriver& driver, char logged_drive,
+CaptureResult CaptureLoop(console::Console& console, midi::MidiDriver& driver, char file_drive,
                           pc::DosTextWriter& writer);
 
 // The card's part of every end: input ignored, the card reset, the ring emptied, closed.
 void ReleaseMidiCard(midi::MidiDriver& driver);
 
-// Closes the capture file, writing out its buffer; throws HexFileError when that fails.
+// Closes the capture file, writing out its buffer; throws HexFileError when that fails. A file
+// the capture closed already is left alone.
 void CloseCaptureFile(pc::DosTextWriter& writer);
 
 // On a cleared full screen, asks whether to scan the file called name, after the key that

@@ -22,7 +22,7 @@ void MidiReader(console::Console& console, midi::MidiDriver& driver, const ToolC
   DrawCaptureScreen(console, CaptureKind::kReader, current_file);
   console::FlushKeyboard(console);
   session.StartUart(midi::ByteHandler::kBuffer);
-  CaptureLoop(console, driver, logged_drive, writer);
+  CaptureLoop(console, driver, CaptureDrive(current_file, logged_drive), writer);
   session.Release();
   CloseCaptureFile(writer);
 

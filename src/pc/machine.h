@@ -14,6 +14,7 @@
 #include "pc/keyboard.h"
 #include "pc/lpt.h"
 #include "pc/machine_facts.h"
+#include "pc/midi_link.h"
 #include "pc/mouse.h"
 #include "pc/pic.h"
 #include "pc/video.h"
@@ -34,6 +35,7 @@ class Machine {
   Calendar calendar;  // the DOS date and time
   Dos dos;  // DOS services over host folders; main mounts the drives
   MachineFacts facts;  // memory and coprocessor figures; main connects the host
+  MidiLinkView midi_link;  // the MIDI card's link as the tools report it; the card plugs it in
   // The I/O bus, the master interrupt controller and the processor. The program reaches the
   // ports through In and Out, which are safe points.
   Bus bus;

@@ -8,6 +8,13 @@
 
 namespace vz::pc {
 
+// What a link could not do since it opened, for the screens that report it.
+struct MidiLinkHealth {
+  bool lost = false;           // the server, the named port or the device is gone for now
+  uint64_t lost_incoming = 0;  // bytes that arrived while the link's input queue was full
+  uint64_t left_out = 0;       // bytes sent that the link could not carry
+};
+
 class MidiLink {
  public:
   virtual ~MidiLink() = default;
@@ -19,6 +26,18 @@ class MidiLink {
   virtual size_t Receive(uint8_t* out, size_t max) = 0;
   // A short description for messages ("ALSA sequencer 128:0", "loopback").
   virtual std::string Describe() const = 0;
+  // A link that can lose its other end or bytes says so here; the others never do.
+  virtual MidiLinkHealth Health() const { return {}; }
+};
+
+// Where the program's tools see the health of the card's link: the card plugs its link in.
+class MidiLinkView {
+ public:
+  void Plug(const MidiLink* link) { link_ = link; }
+  MidiLinkHealth Now() const { return link_ ? link_->Health() : MidiLinkHealth{}; }
+
+ private:
+  const MidiLink* link_ = nullptr;
 };
 
 }  // namespace vz::pc

@@ -25,9 +25,11 @@ Mpu401::Mpu401(Machine& machine, MidiLink* link, uint16_t base, int irq)
   }
   rx_next_us_ = machine_.NowUs();
   hook_ = machine_.AddSafePointHook([this] { Poll(); });
+  machine_.midi_link.Plug(link_);
 }
 
 Mpu401::~Mpu401() {
+  machine_.midi_link.Plug(nullptr);
   machine_.RemoveSafePointHook(hook_);
   machine_.bus.Release(base_);
   machine_.bus.Release(static_cast<uint16_t>(base_ + 1));

@@ -23,11 +23,15 @@ inline constexpr std::array<std::string_view, 10> kHotKeyTexts = {
 
 // Covers the card's figures when MIDI is not available.
 inline constexpr std::string_view kNoMidiMarker = "  N O  M I D I  ";
+// Covers them while the card's MIDI link is lost (its server, port or device gone).
+inline constexpr std::string_view kLinkLostMarker = " MIDI LINK LOST ";
 
 // The hot-key panel and the status panel, rows counted from the screen's last: the ten hot
 // keys, the card's IRQ and address (or the NO MIDI marker over them), the two delays, and
-// the two boxes whose headers divide the panel.
-void DrawStatusPanels(toolkit::Screen& screen, const AppSettings& settings);
+// the two boxes whose headers divide the panel; the link-lost marker over the card's figures
+// while its link is lost.
+void DrawStatusPanels(toolkit::Screen& screen, const AppSettings& settings,
+                      bool link_lost = false);
 
 // One pass of the main screen over whatever is shown: the pointer hidden, the art, the title,
 // the system panel with the "FILE: " line, the panels; then text colour 7 and the pointer shown.

@@ -166,6 +166,46 @@ TEST_F(BulkDumpTest, AKeyStopsTheSendAndTheTotalCountsWhatWent) {
   EXPECT_NE(h.Row(4).find("VuzOror II"), std::string::npos);
 }
 
+TEST_F(BulkDumpTest, ALostLinkStopsTheSendAndBytesNotCarriedAreCounted) {
+  struct Case {
+    const char* what;
+    bool lose_link;      // the link is lost once three bytes went
+    uint64_t left_out;   // bytes the link could not carry by then
+    std::string line1;   // the notice on row 1
+    std::string line23;  // the count on row 23
+  } const cases[] = {
+      {"bytes that form no message", false, 2, "", " 2 of them not carried by the MIDI link "},
+      {"the link lost", true, 0, " MoxBulkDump stopped: MIDI link lost !    ", ""},
+      {"both", true, 1, " MoxBulkDump stopped: MIDI link lost !    ",
+       " 1 of them not carried by the MIDI link "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    link.sent.clear();
+    link.health = {};
+    seen = false;
+    h.drive_c.Write("DUMP.HEX", "01 02 03 04 05 06");
+    on_step = [&] {
+      if (!seen && link.sent.size() == 3) {
+        seen = true;
+        link.health.lost = c.lose_link;
+        link.health.left_out = c.left_out;
+      }
+    };
+    RunToSummary();
+    EXPECT_EQ(link.sent.size(), c.lose_link ? 3u : 6u);
+    if (!c.line1.empty()) {
+      EXPECT_EQ(h.Text(1, CenterCol(c.line1), static_cast<int>(c.line1.size())), c.line1);
+      EXPECT_EQ(h.Attr(1, CenterCol(c.line1)), 0x4F);
+    }
+    if (c.line23.empty()) {
+      EXPECT_EQ(h.Row(23).find("not carried"), std::string::npos) << h.Row(23);
+    } else {
+      EXPECT_EQ(h.Text(23, CenterCol(c.line23), static_cast<int>(c.line23.size())), c.line23);
+    }
+  }
+}
+
 TEST_F(BulkDumpTest, AMalformedItemStopsTheSendAfterTheItemsBeforeIt) {
   h.drive_c.Write("DUMP.HEX", "F0 41 G1 42 F7");
   h.Key(keys::kEnter);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -364,12 +366,12 @@ TEST_F(MidiReaderTest, AMouseClickStopsTheCaptureLikeAKey) {
 }
 
 TEST_F(MidiReaderTest, AFullDiskEndsTheCaptureKeepingWhatWasWritten) {
-  // The logged drive is a 360K floppy that fills up (another program writes to it) once
-  // the third byte is shown; the capture file itself is on C:.
+  // The capture file is on A:, a 360K floppy that fills up (another program writes to it)
+  // once the third byte is shown; the logged drive C: has room to spare.
   const auto floppy = h.drive_c.path() / "FLOPPY";
   std::filesystem::create_directory(floppy);
   ASSERT_EQ(h.machine.dos.Mount('A', floppy, pc::DriveMedia::kFloppy360), pc::DosError::kNone);
-  logged_drive = 'A';
+  current_file = "A:CAP.HEX";
   bool filled = false;
   on_step = [&] {
     if (filled || h.Text(1, 38, 1) != "3") return;
@@ -379,7 +381,7 @@ TEST_F(MidiReaderTest, AFullDiskEndsTheCaptureKeepingWhatWasWritten) {
   Capture({0x01, 0x02, 0x03, 0x04, 0x05});
   Run();
 
-  EXPECT_EQ(h.drive_c.Read("CAP.HEX"), "01 02 03 ");
+  EXPECT_EQ(h.drive_c.Read("FLOPPY/CAP.HEX"), "01 02 03 ");
   ASSERT_TRUE(snapped);
   const std::string text = " Not enough disk space !   [press key or mouse button] ";
   // Centred as every centred write is, over the text window: the echo window is current.
@@ -393,11 +395,123 @@ TEST_F(MidiReaderTest, AFullDiskEndsTheCaptureKeepingWhatWasWritten) {
   ExpectCardReleased();
 }
 
-TEST_F(MidiReaderTest, ALoggedDriveThatCannotBeAskedStopsTheCaptureToo) {
+TEST_F(MidiReaderTest, TheLoggedDriveDoesNotDecideTheSpace) {
+  // Free space is asked of the file's own drive: a logged drive that cannot be asked, or one
+  // that is full, does not stop a capture onto C:.
   logged_drive = 'Q';  // not a drive
   Capture({0x42});
   Run();
-  EXPECT_EQ(h.drive_c.Read("CAP.HEX"), "");
+  EXPECT_EQ(h.drive_c.Read("CAP.HEX"), "42 ");
+  ExpectCardReleased();
+}
+
+TEST_F(MidiReaderTest, BytesLostOnTheWayInAreShownDuringAndAfterTheCapture) {
+  // The link's input overflowed by 7 bytes once the capture ran (a peer sent faster than
+  // the wire); the count stands on the status line and, after the stop, until a key.
+  std::string end_line;
+  on_step = [&] {
+    if (card.uart_mode() && h.Text(1, 38, 1) == "2") link.health.lost_incoming = 7;
+    if (end_line.empty() && h.Row(25).find("bytes lost") != std::string::npos) end_line = h.Row(25);
+  };
+  Capture({0x01, 0x02});
+  h.Key(keys::ForChar('n'), 2300);  // the count's key came at 1300
+  Run();
+  EXPECT_EQ(h.drive_c.Read("CAP.HEX"), "01 02 ");
+  ASSERT_TRUE(snapped);
+  EXPECT_EQ(shot.Text(1, 42, 14), "Bytes lost = 7");
+  EXPECT_EQ(shot.attrs[1][42], 0x4F);
+  EXPECT_NE(end_line.find(" 7 bytes lost: they came faster than the card takes them "),
+            std::string::npos)
+      << end_line;
+  EXPECT_NE(h.Row(2).find("Scan through HEX file"), std::string::npos);
+  ExpectCardReleased();
+}
+
+TEST_F(MidiReaderTest, ALostLinkEndsTheCaptureKeepingWhatCame) {
+  on_step = [&] {
+    if (card.uart_mode() && h.Text(1, 38, 1) == "2") link.health.lost = true;
+  };
+  Capture({0x01, 0x02, 0x03, 0x04});
+  Run();
+  // The check comes before each byte is read: the third byte had not been taken yet.
+  EXPECT_EQ(h.drive_c.Read("CAP.HEX"), "01 02 ");
+  ASSERT_TRUE(snapped);
+  EXPECT_NE(shot.rows[25].find(" MIDI link lost !   [press key or mouse button] "),
+            std::string::npos)
+      << shot.rows[25];
+  EXPECT_NE(h.Row(2).find("Scan through HEX file"), std::string::npos);
+  ExpectCardReleased();
+}
+
+TEST_F(MidiReaderTest, EveryByteCountedOnTheScreenIsInTheFileAlready) {
+  // A program stopped at any moment (a signal, a closed terminal) leaves a file holding every
+  // byte the total counted: nothing waits in a buffer.
+  std::vector<uint8_t> bytes;
+  for (int i = 0; i < 40; ++i) bytes.push_back(static_cast<uint8_t>(0x10 + i));
+  std::string last_total;
+  int checks = 0;
+  on_step = [&] {
+    if (!card.uart_mode()) return;
+    const std::string total = h.Text(1, 24, 15);
+    if (total == last_total || total.find_first_not_of(' ') == std::string::npos) return;
+    last_total = total;
+    const size_t counted = std::stoul(total);
+    const std::string file = h.drive_c.Read("CAP.HEX");
+    size_t items = 0;
+    for (size_t at = file.find(' '); at != std::string::npos; at = file.find(' ', at + 1)) ++items;
+    EXPECT_EQ(items, counted) << file;
+    ++checks;
+  };
+  Capture(bytes);
+  Run();
+  EXPECT_EQ(checks, 41);  // from 0 to 40
+  ExpectCardReleased();
+}
+
+// The text a capture writes for bytes.
+std::string HexText(const std::vector<uint8_t>& bytes) {
+  std::string out;
+  int on_line = 0;
+  char item[4];
+  for (uint8_t b : bytes) {
+    std::snprintf(item, sizeof item, "%02X ", b);
+    out += item;
+    if (b == 0xF7 || ++on_line == 16) {
+      out += "\r\n";
+      on_line = 0;
+    }
+  }
+  return out;
+}
+
+TEST_F(MidiReaderTest, ARealFullFileSystemKeepsEveryCountedItemWhole) {
+  // A file system of 64 KB (a size-limited tmpfs; mounting needs the right to), nearly full
+  // from the start: the capture runs into its end, not into a check.
+  const auto mount_point = h.drive_c.path() / "SMALL";
+  std::filesystem::create_directory(mount_point);
+  const std::string command =
+      "mount -t tmpfs -o size=64k tmpfs '" + mount_point.string() + "' 2>/dev/null";
+  if (std::system(command.c_str()) != 0) GTEST_SKIP() << "cannot mount a small file system";
+  struct Unmount {
+    std::string path;
+    ~Unmount() { std::system(("umount '" + path + "'").c_str()); }
+  } unmount{mount_point.string()};
+  h.drive_c.Write("SMALL/FILLER.DAT", std::string(60 * 1024, 'x'));
+  ASSERT_EQ(h.machine.dos.Mount('D', mount_point, pc::DriveMedia::kFixed), pc::DosError::kNone);
+  current_file = "D:CAP.HEX";
+  std::vector<uint8_t> bytes;
+  for (int i = 0; i < 3000; ++i) bytes.push_back(static_cast<uint8_t>(i % 0xF0));
+  Capture(bytes, keys::ForChar('n'), 2000);
+  Run();
+
+  const std::string written = h.drive_c.Read("SMALL/CAP.HEX");
+  ASSERT_TRUE(snapped);
+  const std::string total = shot.Text(1, 24, 15);
+  const size_t counted = std::stoul(total);
+  EXPECT_GT(counted, 0u);
+  EXPECT_LT(counted, bytes.size()) << "the disk never filled";
+  EXPECT_EQ(written, HexText({bytes.begin(), bytes.begin() + static_cast<long>(counted)}));
+  EXPECT_NE(shot.rows[25].find("Not enough disk space !"), std::string::npos);
   EXPECT_NE(h.Row(2).find("Scan through HEX file"), std::string::npos);
   ExpectCardReleased();
 }

@@ -24,7 +24,10 @@ namespace vz::test {
 
 class JackServer {
  public:
-  JackServer() = default;
+  // A synchronous server waits for a late client; an asynchronous one (JACK's default) goes on
+  // without it and counts an xrun, as a user's server does.
+  enum class Mode { kSynchronous, kAsynchronous };
+  explicit JackServer(Mode mode = Mode::kSynchronous) : mode_(mode) {}
   JackServer(const JackServer&) = delete;
   JackServer& operator=(const JackServer&) = delete;
   ~JackServer() { Stop(); }
@@ -52,8 +55,9 @@ class JackServer {
       why = "jackd is not installed";
       return false;
     }
+    // A server started again after Stop keeps its name, as a user's restarted server does.
     static int serial = 0;
-    name_ = "vz_test_" + std::to_string(getpid()) + "_" + std::to_string(++serial);
+    if (name_.empty()) name_ = "vz_test_" + std::to_string(getpid()) + "_" + std::to_string(++serial);
     setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
     setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
     pid_ = fork();
@@ -68,8 +72,13 @@ class JackServer {
       dup2(null, 0);
       dup2(null, 1);
       dup2(null, 2);
-      execl(jackd.c_str(), "jackd", "-S", "-t", "5000", "-n", name_.c_str(), "-d", "dummy", "-p",
-            "2048", static_cast<char*>(nullptr));
+      if (mode_ == Mode::kSynchronous) {
+        execl(jackd.c_str(), "jackd", "-S", "-t", "5000", "-n", name_.c_str(), "-d", "dummy",
+              "-p", "2048", static_cast<char*>(nullptr));
+      } else {
+        execl(jackd.c_str(), "jackd", "-t", "2000", "-n", name_.c_str(), "-d", "dummy", "-p",
+              "2048", static_cast<char*>(nullptr));
+      }
       _exit(127);
     }
     // Readiness, not timing: poll until the server answers, giving up after a generous while.
@@ -109,6 +118,7 @@ class JackServer {
   const std::string& name() const { return name_; }
 
  private:
+  Mode mode_;
   pid_t pid_ = -1;
   std::string name_;
 };

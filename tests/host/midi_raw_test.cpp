@@ -129,13 +129,21 @@ TEST_F(PtyPair, OtherEndClosingLeavesTheLinkHarmless) {
   std::string error;
   auto link = OpenRawMidiLink(slave_name_, LinkDirection::kBoth, error);
   ASSERT_TRUE(link) << error;
+  EXPECT_FALSE(link->Health().lost);
   close(master_);
   master_ = -1;
+  // The device's going is noticed: the link says it is lost.
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (!link->Health().lost && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(link->Health().lost);
   for (int i = 0; i < 100000; ++i) link->Send(static_cast<uint8_t>(i & 0x7F));
   uint8_t buf[64];
   size_t got = 0;
   for (int i = 0; i < 100; ++i) got += link->Receive(buf, sizeof buf);
   EXPECT_EQ(got, 0u);
+  // What it could not take is counted, not reported as carried.
+  EXPECT_GE(link->Health().left_out, 100000u);
 }
 
 TEST(RawFifo, CarriesEachDirection) {

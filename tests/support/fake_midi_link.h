@@ -29,6 +29,7 @@ class FakeMidiLink : public pc::MidiLink {
     return n;
   }
   std::string Describe() const override { return "test link"; }
+  pc::MidiLinkHealth Health() const override { return health; }
 
   void Arrive(const std::vector<uint8_t>& bytes) {
     incoming.insert(incoming.end(), bytes.begin(), bytes.end());
@@ -37,6 +38,7 @@ class FakeMidiLink : public pc::MidiLink {
   std::vector<uint8_t> sent;
   std::vector<uint64_t> sent_at_us;
   std::deque<uint8_t> incoming;
+  pc::MidiLinkHealth health;  // what Health reports; tests set it
 
  private:
   pc::Clock* clock_;

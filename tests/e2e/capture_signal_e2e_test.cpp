@@ -1,0 +1,121 @@
+// The real binary capturing MIDI from a FIFO into a HEX file on a pseudo-terminal, stopped by
+// a signal in the middle of the capture: the file holds every byte the screen had counted,
+// each item whole.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "support/headless.h"
+#include "support/pty_runner.h"
+
+namespace vz::test {
+namespace {
+
+constexpr int kDeadlineMs = 20'000;
+const std::string kBinary = VZ_BINARY_DIR "/mox_ime";
+constexpr const char* kF6 = "\x1b[17~";
+
+// The text a capture writes for bytes.
+std::string HexText(const std::vector<uint8_t>& bytes) {
+  std::string out;
+  int on_line = 0;
+  char item[4];
+  for (uint8_t b : bytes) {
+    std::snprintf(item, sizeof item, "%02X ", b);
+    out += item;
+    if (b == 0xF7 || ++on_line == 16) {
+      out += "\r\n";
+      on_line = 0;
+    }
+  }
+  return out;
+}
+
+// The total on the capture screen's first row, or -1 while there is none.
+long ShownTotal(const PtyRunner& run) {
+  const std::string row = run.screen().Row(0);
+  const std::string label = "Total bytes received =";
+  const size_t at = row.find(label);
+  if (at == std::string::npos) return -1;
+  return std::strtol(row.c_str() + at + label.size(), nullptr, 10);
+}
+
+class CaptureSignal : public testing::TestWithParam<int> {};
+
+TEST_P(CaptureSignal, TheFileHoldsEveryByteTheScreenCounted) {
+  const int signal = GetParam();
+  TempDir home;
+  TempDir state;
+  home.Write("MOX_IME.CFG", "0330\r\n2\r\n");
+  const std::string fifo = (home.path() / "midi.fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // The test holds the FIFO open both ways, so the program never sees its writer go.
+  const int feed = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(feed, 0);
+
+  PtyRunner run(kBinary, {"--midi-in", "raw:" + fifo, "--midi-out", "none", "--no-sound"}, 25,
+                80,
+                {{"TERM", "xterm-256color"},
+                 {"XDG_STATE_HOME", state.path().string()},
+                 {"HOME", home.path().string()},
+                 {"MOX_IME_MIDI", ""},
+                 {"MOX_IME_PRINTER", ""},
+                 {"NO_COLOR", ""}},
+                home.path().string());
+  auto shows = [&](const std::string& text) {
+    return run.WaitFor([&] { return run.screen().Screen().find(text) != std::string::npos; },
+                       kDeadlineMs);
+  };
+  ASSERT_TRUE(shows("PRESS KEY OR MOUSE BUTTON")) << run.screen().Screen();
+  run.Send("x");
+  ASSERT_TRUE(shows(" HOT KEYS ")) << run.screen().Screen();
+  // F6: the Midi Reader, whose file name (the root folder) is no file: a key, then a name.
+  run.Send(kF6);
+  ASSERT_TRUE(shows("File Path or Name Error")) << run.screen().Screen();
+  run.Send("x");
+  ASSERT_TRUE(shows(" File:")) << run.screen().Screen();
+  run.Send("CAP.HEX\r");
+  ASSERT_TRUE(shows("Collecting HEX in text file")) << run.screen().Screen();
+
+  // Three seconds of bytes at the wire's rate, stopped a little way in.
+  std::vector<uint8_t> bytes;
+  for (int i = 0; i < 9000; ++i) bytes.push_back(static_cast<uint8_t>(0x10 + i % 0x60));
+  ASSERT_EQ(write(feed, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  ASSERT_TRUE(run.WaitFor([&] { return ShownTotal(run) >= 200; }, kDeadlineMs))
+      << run.screen().Screen();
+  const long counted = ShownTotal(run);
+  kill(run.pid(), signal);
+  const auto status = run.WaitExit(kDeadlineMs);
+  close(feed);
+  ASSERT_TRUE(status) << "still running after signal " << signal;
+
+  const std::string file = home.Read("CAP.HEX");
+  size_t items = 0;
+  for (char c : file) items += c == ' ' ? 1 : 0;
+  EXPECT_GE(static_cast<long>(items), counted) << "signal " << signal;
+  EXPECT_LT(items, bytes.size()) << "the capture was not stopped part way";
+  // Whole items, in order, nothing doubled.
+  EXPECT_EQ(file, HexText({bytes.begin(), bytes.begin() + static_cast<long>(items)}))
+      << "signal " << signal;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CaptureSignal,
+                         testing::Values(SIGTERM, SIGINT, SIGQUIT, SIGHUP),
+                         [](const testing::TestParamInfo<int>& info) {
+                           switch (info.param) {
+                             case SIGTERM: return std::string("Term");
+                             case SIGINT: return std::string("Int");
+                             case SIGQUIT: return std::string("Quit");
+                             default: return std::string("Hup");
+                           }
+                         });
+
+}  // namespace
+}  // namespace vz::test
