@@ -5,6 +5,7 @@
 
 #include "pc/dos.h"
 #include "pc/dos_internal.h"
+#include "pc/dos_names.h"
 
 namespace vz::pc {
 
@@ -187,7 +188,7 @@ DosError Dos::Rename(std::string_view from, std::string_view to) {
     if (!same || old_target.ParentRel() != new_target.ParentRel()) {
       return DosError::kAccessDenied;
     }
-    const std::string typed(to.substr(to.find_last_of("\\/:") + 1));
+    const std::string typed = DosNameToHost(to.substr(to.find_last_of("\\/:") + 1));
     const std::string parent = new_target.ParentRel();
     new_target.rel = parent.empty() ? typed : parent + "/" + typed;
   } else {

@@ -3,6 +3,7 @@
 
 #include "pc/dos.h"
 #include "pc/dos_internal.h"
+#include "pc/dos_names.h"
 
 namespace vz::pc {
 
@@ -149,7 +150,7 @@ DosError Dos::FindFirst(std::string_view pattern, uint8_t attributes, DosSearch&
       if (IsDeviceName(name)) continue;
       HostStat st;
       if (folder.Stat(target.rel.empty() ? name : target.rel + "/" + name, true, st)) continue;
-      add(found, name, st);
+      add(found, HostNameToDos(name), st);
     }
     std::sort(found.begin(), found.end(), [](const FindEntry& a, const FindEntry& b) {
       const std::string ua = UpperAscii(a.name), ub = UpperAscii(b.name);
@@ -173,7 +174,7 @@ DosError Dos::GetAttributes(std::string_view path, uint8_t& attributes) const {
   Target target;
   if (DosError e = Resolve(path, target); e != DosError::kNone) return e;
   if (!target.exists) return DosError::kFileNotFound;
-  attributes = AttributesOf(target.Name(), target.stat);
+  attributes = AttributesOf(HostNameToDos(target.Name()), target.stat);
   return DosError::kNone;
 }
 
@@ -182,7 +183,7 @@ DosError Dos::SetAttributes(std::string_view path, uint8_t attributes) {
   if (DosError e = Resolve(path, target); e != DosError::kNone) return e;
   if (!target.exists) return DosError::kFileNotFound;
   if (attributes & (dos_attr::kVolumeLabel | dos_attr::kDirectory)) return DosError::kAccessDenied;
-  const uint8_t now = AttributesOf(target.Name(), target.stat);
+  const uint8_t now = AttributesOf(HostNameToDos(target.Name()), target.stat);
   // Hidden follows the name and system does not exist here: neither can be changed.
   constexpr uint8_t kFixed = dos_attr::kHidden | dos_attr::kSystem;
   if ((attributes & kFixed) != (now & kFixed)) return DosError::kAccessDenied;

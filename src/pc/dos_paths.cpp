@@ -7,6 +7,7 @@
 
 #include "pc/dos.h"
 #include "pc/dos_internal.h"
+#include "pc/dos_names.h"
 
 namespace vz::pc {
 
@@ -211,7 +212,7 @@ DosError Dos::GetCurrentDir(char drive_letter, std::string& path) const {
   path.clear();
   for (const std::string& part : drive->cwd) {
     if (!path.empty()) path += '\\';
-    path += part;
+    path += HostNameToDos(part);
   }
   return DosError::kNone;
 }
@@ -284,17 +285,21 @@ bool Dos::InsideDrive(const Drive& drive, const fs::path& host) const {
 
 namespace {
 
-// The name of the entry in a folder that stands for a DOS name: an exact match wins, else the
-// first name, in sorted order, that differs only in case. Empty when there is none.
+// The host name of the entry in a folder that stands for a DOS name (code page 437): the
+// exact name wins, else the first name, in sorted order, whose DOS form differs only in
+// case. Empty when there is none.
 std::string FindName(SealedFolder& folder, const std::string& dir, const std::string& name) {
-  const std::string rel = dir.empty() ? name : dir + "/" + name;
+  const std::string host = DosNameToHost(name);
+  const std::string rel = dir.empty() ? host : dir + "/" + host;
   HostStat st;
-  if (!folder.Stat(rel, false, st)) return name;
+  if (!folder.Stat(rel, false, st)) return host;
   std::vector<std::string> names;
   if (folder.List(dir, names)) return {};
   std::string best;
   for (const std::string& candidate : names) {
-    if (EqualNoCase(candidate, name) && (best.empty() || candidate < best)) best = candidate;
+    if (EqualNoCase(HostNameToDos(candidate), name) && (best.empty() || candidate < best)) {
+      best = candidate;
+    }
   }
   return best;
 }
@@ -315,7 +320,8 @@ DosError Dos::Locate(const Parsed& parsed, Target& target) const {
     // A device is no host file: no folder of that name is reached, no file made.
     if (IsDeviceName(part)) return last ? DosError::kAccessDenied : DosError::kPathNotFound;
     const std::string found = FindName(folder, target.rel, part);
-    const std::string name = found.empty() ? part : found;  // a new name is taken as given
+    // A new name is taken as typed, in the host's characters.
+    const std::string name = found.empty() ? DosNameToHost(part) : found;
     target.rel = target.rel.empty() ? name : target.rel + "/" + name;
     target.names.push_back(name);
     if (found.empty()) {
@@ -356,7 +362,7 @@ DosError Dos::FullPath(std::string_view dos_path, std::string& full) const {
   full = std::string(1, target.drive) + ":\\";
   for (size_t i = 0; i < target.names.size(); ++i) {
     if (i > 0) full += '\\';
-    full += target.names[i];
+    full += HostNameToDos(target.names[i]);
   }
   return DosError::kNone;
 }
