@@ -205,6 +205,10 @@ class Dos {
   // A stamp set through a handle takes effect when the handle is closed.
   DosError GetFileTime(uint16_t handle, DosDateTime& stamp);
   DosError SetFileTime(uint16_t handle, DosDateTime stamp);
+  // Gives the file of handle `to` the host's exact modification time of the file of `from`
+  // (finer than a DOS stamp), taking effect when `to` is closed. kInvalidHandle names the
+  // handle at fault; kAccessDenied when the time of `from` cannot be read.
+  DosError CopyFileTime(uint16_t from, uint16_t to);
 
   // --- Names.
   // The new name may lie in another directory of the same drive; another drive gives
@@ -213,8 +217,15 @@ class Dos {
   DosError Erase(std::string_view path);
   DosError MkDir(std::string_view path);
   DosError RmDir(std::string_view path);
+  // Moves a file onto an existing plain file's name, replacing it in one step (or onto a
+  // new name); both names on one drive. For writing a file beside another and putting it in
+  // its place.
+  DosError RenameOver(std::string_view from, std::string_view to);
   // True when the path names an existing file that is not a directory.
   bool PlainFileExists(std::string_view path) const;
+  // The host identity of the file or folder a path names (device and inode), so that two
+  // names of one file, links included, are known as one.
+  DosError FileIdentity(std::string_view path, uint64_t& device, uint64_t& inode) const;
 
   // --- Disks.
   DosError GetDiskFreeSpace(char drive, DiskSpace& space) const;
@@ -238,6 +249,7 @@ class Dos {
     OpenMode mode = OpenMode::kRead;
     bool written = false;
     std::optional<DosDateTime> stamp;  // set through the handle, applied at close
+    std::optional<std::filesystem::file_time_type> exact_stamp;  // likewise, host time
   };
   struct Parsed;
   struct Target;

@@ -139,8 +139,9 @@ DosError Dos::Close(uint16_t handle) {
   OpenFile* open = FileFor(handle);
   if (!open) return DosError::kInvalidHandle;
   DosError result = DosError::kNone;
-  if (open->stamp) {
-    if (std::error_code ec = open->file->SetModified(FromDosStamp(*open->stamp))) {
+  if (open->stamp || open->exact_stamp) {
+    const auto t = open->exact_stamp ? *open->exact_stamp : FromDosStamp(*open->stamp);
+    if (std::error_code ec = open->file->SetModified(t)) {
       result = FromErrorCode(ec, DosError::kAccessDenied);
     }
   }
@@ -168,6 +169,23 @@ DosError Dos::SetFileTime(uint16_t handle, DosDateTime stamp) {
   OpenFile* open = FileFor(handle);
   if (!open) return DosError::kInvalidHandle;
   open->stamp = stamp;
+  open->exact_stamp.reset();
+  return DosError::kNone;
+}
+
+DosError Dos::CopyFileTime(uint16_t from, uint16_t to) {
+  OpenFile* source = FileFor(from);
+  OpenFile* target = FileFor(to);
+  if (!source || !target) return DosError::kInvalidHandle;
+  if (source->exact_stamp || source->stamp) {
+    target->exact_stamp = source->exact_stamp;
+    target->stamp = source->stamp;
+    return DosError::kNone;
+  }
+  HostStat st;
+  if (std::error_code ec = source->file->Stat(st)) return DosError::kAccessDenied;
+  target->exact_stamp = st.modified;
+  target->stamp.reset();
   return DosError::kNone;
 }
 
@@ -257,6 +275,34 @@ DosError Dos::RmDir(std::string_view path) {
     return ec.value() == ENOTDIR ? DosError::kPathNotFound
                                  : FromHostError(ec, DosError::kAccessDenied);
   }
+  return DosError::kNone;
+}
+
+DosError Dos::RenameOver(std::string_view from, std::string_view to) {
+  Target old_target, new_target;
+  if (DosError e = Resolve(from, old_target); e != DosError::kNone) return e;
+  if (DosError e = Resolve(to, new_target); e != DosError::kNone) return e;
+  if (!old_target.exists) return DosError::kFileNotFound;
+  if (old_target.drive != new_target.drive) return DosError::kNotSameDevice;
+  if (old_target.stat.is_dir || old_target.names.empty() || new_target.names.empty()) {
+    return DosError::kAccessDenied;
+  }
+  if (new_target.exists && (new_target.stat.is_dir || ReadOnly(new_target.stat))) {
+    return DosError::kAccessDenied;
+  }
+  if (!ParentWritable(old_target) || !ParentWritable(new_target)) return DosError::kAccessDenied;
+  if (std::error_code ec = old_target.folder->Rename(old_target.rel, new_target.rel)) {
+    return FromHostError(ec, DosError::kAccessDenied);
+  }
+  return DosError::kNone;
+}
+
+DosError Dos::FileIdentity(std::string_view path, uint64_t& device, uint64_t& inode) const {
+  Target target;
+  if (DosError e = Resolve(path, target); e != DosError::kNone) return e;
+  if (!target.exists) return DosError::kFileNotFound;
+  device = target.stat.device;
+  inode = target.stat.inode;
   return DosError::kNone;
 }
 

@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "files/file_operations.h"
 #include "files/font_choice.h"
 #include "files/printing.h"
 #include "midi_tools/bulk_dump.h"
@@ -203,34 +204,34 @@ MenuOutcome RunMenuCommand(MenuContext& c, int key) {
     case k::kCopyQuick:
       wrap([&] {
         Pick(c, key, s.CurrentFile);
-        CopyFileTool(console, s.LoggedDrive, s.CurrentFile);
+        files::CopyFileTool(console, s.LoggedDrive, s.CurrentFile);
       });
       break;
     case k::kCopyEnter:
-      wrap([&] { CopyFileTool(console, s.LoggedDrive, s.CurrentFile); });
+      wrap([&] { files::CopyFileTool(console, s.LoggedDrive, s.CurrentFile); });
       break;
     case k::kDeleteTree:
     case k::kDeleteQuick:
       wrap([&] {
         Pick(c, key, s.CurrentFile);
-        DeleteFileTool(console, s.CurrentFile);
+        files::DeleteFileTool(console, s.CurrentFile);
       });
       break;
     case k::kDeleteEnter:
       wrap([&] {
         std::string empty;
-        DeleteFileTool(console, empty);
+        files::DeleteFileTool(console, empty);
       });
       break;
     case k::kRenameTree:
     case k::kRenameQuick:
       wrap([&] {
         Pick(c, key, s.CurrentFile);
-        RenameFileTool(console, s.CurrentFile);
+        files::RenameFileTool(console, s.CurrentFile);
       });
       break;
     case k::kRenameEnter:
-      wrap([&] { RenameFileTool(console, s.CurrentFile); });
+      wrap([&] { files::RenameFileTool(console, s.CurrentFile); });
       break;
     case k::kScreenSize:
       console.machine().mouse.Hide();
