@@ -5,6 +5,8 @@
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
 
+#include "host/sealed_folder.h"
+
 namespace vz::host {
 
 std::optional<pc::HostDiskFigures> HostFileSystem::DiskFigures(
@@ -20,6 +22,10 @@ bool HostFileSystem::InMemory(const std::filesystem::path& folder) {
   struct statfs st {};
   if (statfs(folder.c_str(), &st) != 0) return false;
   return st.f_type == TMPFS_MAGIC || st.f_type == RAMFS_MAGIC;
+}
+
+std::unique_ptr<pc::SealedFolder> HostFileSystem::Seal(const std::filesystem::path& folder) {
+  return OpenSealedFolder(folder);
 }
 
 }  // namespace vz::host

@@ -10,6 +10,8 @@ class HostFileSystem : public pc::HostFiles {
  public:
   std::optional<pc::HostDiskFigures> DiskFigures(const std::filesystem::path& folder) override;
   bool InMemory(const std::filesystem::path& folder) override;
+  // Descriptor-relative and race-free (host/sealed_folder.h).
+  std::unique_ptr<pc::SealedFolder> Seal(const std::filesystem::path& folder) override;
 };
 
 }  // namespace vz::host

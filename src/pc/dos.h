@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "pc/dos_host.h"
@@ -204,6 +205,10 @@ class Dos {
   // A stamp set through a handle takes effect when the handle is closed.
   DosError GetFileTime(uint16_t handle, DosDateTime& stamp);
   DosError SetFileTime(uint16_t handle, DosDateTime stamp);
+  // Gives the file of handle `to` the host's exact modification time of the file of `from`
+  // (finer than a DOS stamp), taking effect when `to` is closed. kInvalidHandle names the
+  // handle at fault; kAccessDenied when the time of `from` cannot be read.
+  DosError CopyFileTime(uint16_t from, uint16_t to);
 
   // --- Names.
   // The new name may lie in another directory of the same drive; another drive gives
@@ -212,8 +217,15 @@ class Dos {
   DosError Erase(std::string_view path);
   DosError MkDir(std::string_view path);
   DosError RmDir(std::string_view path);
+  // Moves a file onto an existing plain file's name, replacing it in one step (or onto a
+  // new name); both names on one drive. For writing a file beside another and putting it in
+  // its place.
+  DosError RenameOver(std::string_view from, std::string_view to);
   // True when the path names an existing file that is not a directory.
   bool PlainFileExists(std::string_view path) const;
+  // The host identity of the file or folder a path names (device and inode), so that two
+  // names of one file, links included, are known as one.
+  DosError FileIdentity(std::string_view path, uint64_t& device, uint64_t& inode) const;
 
   // --- Disks.
   DosError GetDiskFreeSpace(char drive, DiskSpace& space) const;
@@ -227,31 +239,31 @@ class Dos {
  private:
   struct Drive {
     std::filesystem::path root;  // canonical host folder
+    std::unique_ptr<SealedFolder> folder;  // every access to the drive's entries
     DriveMedia media = DriveMedia::kFixed;
     std::string label;
     std::vector<std::string> cwd;  // names of the current directory below the root
   };
   struct OpenFile {
-    std::FILE* file = nullptr;
-    std::filesystem::path host;
+    std::unique_ptr<HostFile> file;
     OpenMode mode = OpenMode::kRead;
     bool written = false;
-    int last_op = 0;  // 1 read, 2 write: an update stream must seek between the two
     std::optional<DosDateTime> stamp;  // set through the handle, applied at close
+    std::optional<std::filesystem::file_time_type> exact_stamp;  // likewise, host time
   };
   struct Parsed;
+  struct Target;
+  using FileId = std::pair<uint64_t, uint64_t>;  // device and inode
 
   const Drive* DriveFor(char letter) const;
   Drive* DriveFor(char letter);
   DosError Parse(std::string_view dos_path, Parsed& parsed) const;
-  DosError Locate(const Parsed& parsed, std::filesystem::path& host, bool& exists,
-                  std::vector<std::string>* names) const;
-  DosError Resolve(std::string_view dos_path, std::filesystem::path& host, bool& exists,
-                   char* drive = nullptr) const;
+  DosError Locate(const Parsed& parsed, Target& target) const;
+  DosError Resolve(std::string_view dos_path, Target& target) const;
   bool InsideDrive(const Drive& drive, const std::filesystem::path& host) const;
-  uint8_t AttributesOf(const std::filesystem::path& host, bool is_dir) const;
-  DosError OpenHost(const std::filesystem::path& host, const char* fmode, OpenMode mode,
-                    uint16_t& handle);
+  uint8_t AttributesOf(const std::string& name, const HostStat& st) const;
+  bool ParentWritable(const Target& target) const;
+  DosError OpenTarget(const Target& target, HostOpen how, OpenMode mode, uint16_t& handle);
   OpenFile* FileFor(uint16_t handle);
 
   HostFiles* host_;
@@ -259,7 +271,7 @@ class Dos {
   std::map<char, Drive> drives_;
   char current_drive_ = 'C';
   std::map<uint16_t, OpenFile> files_;
-  std::set<std::filesystem::path> archive_cleared_;  // canonical host paths
+  std::set<FileId> archive_cleared_;  // files whose archive bit was cleared
 };
 
 }  // namespace vz::pc

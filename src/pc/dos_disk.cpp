@@ -38,14 +38,24 @@ FloppyFormat FormatOf(DriveMedia media) {
   return {0xF8, 0, 0, 0};
 }
 
-// Bytes the files and folders below a folder take on a disk of this cluster size.
-uint64_t UsedBytes(const fs::path& root, uint64_t cluster) {
+// Bytes the files and folders below a drive's folder take on a disk of this cluster size.
+// Links take no room of their own and are not followed.
+uint64_t UsedBytes(SealedFolder& folder, uint64_t cluster) {
   uint64_t used = 0;
-  std::error_code ec;
-  for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code e;
-    const uint64_t size = it->is_directory(e) ? cluster : it->file_size(e);
-    if (!e) used += (size + cluster - 1) / cluster * cluster;
+  std::vector<std::string> todo{std::string()};
+  std::vector<std::string> names;
+  while (!todo.empty()) {
+    const std::string dir = std::move(todo.back());
+    todo.pop_back();
+    if (folder.List(dir, names)) continue;
+    for (const std::string& name : names) {
+      const std::string rel = dir.empty() ? name : dir + "/" + name;
+      HostStat st;
+      if (folder.Stat(rel, false, st) || st.is_link) continue;
+      if (st.is_dir) todo.push_back(rel);
+      const uint64_t size = st.is_dir ? cluster : st.size;
+      used += (size + cluster - 1) / cluster * cluster;
+    }
   }
   return used;
 }
@@ -63,7 +73,7 @@ DosError Dos::GetDiskFreeSpace(char drive_letter, DiskSpace& space) const {
     const FloppyFormat format = FormatOf(drive->media);
     const uint64_t cluster = uint64_t{format.sectors_per_cluster} * kSectorBytes;
     const uint64_t capacity = uint64_t{format.clusters} * cluster;
-    const uint64_t used = std::min(capacity, UsedBytes(drive->root, cluster));
+    const uint64_t used = drive->folder ? std::min(capacity, UsedBytes(*drive->folder, cluster)) : capacity;
     const uint64_t free = std::min(capacity - used, host_free / cluster * cluster);
     space.sectors_per_cluster = format.sectors_per_cluster;
     space.total_clusters = format.clusters;

@@ -3,6 +3,7 @@
 
 #include "pc/dos.h"
 #include "pc/dos_internal.h"
+#include "pc/dos_names.h"
 
 namespace vz::pc {
 
@@ -70,16 +71,11 @@ bool MatchesDosMask(std::string_view name, std::string_view mask) {
   return GlobMatch(n, m);
 }
 
-uint8_t Dos::AttributesOf(const fs::path& host, bool is_dir) const {
-  uint8_t attr = is_dir ? dos_attr::kDirectory : 0;
-  const std::string name = host.filename().string();
+uint8_t Dos::AttributesOf(const std::string& name, const HostStat& st) const {
+  uint8_t attr = st.is_dir ? dos_attr::kDirectory : 0;
   if (!name.empty() && name[0] == '.' && !IsDotName(name)) attr |= dos_attr::kHidden;
-  if (!OwnerWritable(host)) attr |= dos_attr::kReadOnly;
-  if (!is_dir) {
-    std::error_code ec;
-    const fs::path real = fs::weakly_canonical(host, ec);
-    if (ec || !archive_cleared_.contains(real)) attr |= dos_attr::kArchive;
-  }
+  if (!st.owner_writable) attr |= dos_attr::kReadOnly;
+  if (!st.is_dir && !archive_cleared_.contains({st.device, st.inode})) attr |= dos_attr::kArchive;
   return attr;
 }
 
@@ -108,58 +104,54 @@ DosError Dos::FindFirst(std::string_view pattern, uint8_t attributes, DosSearch&
   } else if (DosError e = Parse(dir_part, parsed); e != DosError::kNone) {
     return e;
   }
-  fs::path folder;
-  bool exists = false;
-  if (Locate(parsed, folder, exists, nullptr) != DosError::kNone) return DosError::kPathNotFound;
-  std::error_code ec;
-  if (!exists || !fs::is_directory(folder, ec)) return DosError::kPathNotFound;
+  Target target;
+  if (Locate(parsed, target) != DosError::kNone) return DosError::kPathNotFound;
+  if (!target.exists || !target.stat.is_dir) return DosError::kPathNotFound;
   const Drive& drive = *DriveFor(parsed.drive);
   const bool root = parsed.parts.empty();
+  SealedFolder& folder = *target.folder;
 
   std::vector<FindEntry>& out = search.entries_;
   if ((attributes & dos_attr::kVolumeLabel) && root && !drive.label.empty()) {
     const std::string label = LabelAsName(drive.label);
     if (MatchesDosMask(label, mask)) {
-      const DosDateTime stamp = ToDosStamp(fs::last_write_time(folder, ec));
+      const DosDateTime stamp = ToDosStamp(target.stat.modified);
       out.push_back({label, dos_attr::kVolumeLabel, 0, stamp.date, stamp.time});
     }
   }
   if (attributes != dos_attr::kVolumeLabel) {
     std::vector<FindEntry> found;
     const auto add = [&](std::vector<FindEntry>& to, const std::string& name,
-                         const fs::path& host) {
-      std::error_code e;
-      const fs::file_status st = fs::status(host, e);
-      if (e || !fs::exists(st)) return;  // a dangling link is no entry
-      const bool is_dir = fs::is_directory(st);
-      uint8_t attr = AttributesOf(host, is_dir);
+                         const HostStat& st) {
+      uint8_t attr = AttributesOf(name, st);
       if (IsDotName(name)) attr &= static_cast<uint8_t>(~dos_attr::kHidden);
       const uint8_t special = attr & (dos_attr::kHidden | dos_attr::kSystem | dos_attr::kDirectory);
       if ((special & ~attributes) != 0) return;
       if (!MatchesDosMask(name, mask)) return;
       FindEntry entry{name, attr, 0, 0, 0};
-      if (!is_dir) {
-        const uintmax_t size = fs::file_size(host, e);
-        entry.size = e ? 0 : static_cast<uint32_t>(std::min<uintmax_t>(size, 0xFFFFFFFFu));
+      if (!st.is_dir) {
+        entry.size = static_cast<uint32_t>(std::min<uint64_t>(st.size, 0xFFFFFFFFu));
       }
-      const DosDateTime stamp = ToDosStamp(fs::last_write_time(host, e));
+      const DosDateTime stamp = ToDosStamp(st.modified);
       entry.date = stamp.date;
       entry.time = stamp.time;
       to.push_back(std::move(entry));
     };
     // A subdirectory starts with its "." and ".." entries, as on a DOS disk.
     if (!root) {
-      add(out, ".", folder);
-      add(out, "..", folder.parent_path());
+      add(out, ".", target.stat);
+      HostStat parent;
+      if (!folder.Stat(target.ParentRel(), true, parent)) add(out, "..", parent);
     }
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-      const fs::path host = it->path();
-      std::error_code e;
-      // Links that lead out of the drive are not shown.
-      if (fs::is_symlink(fs::symlink_status(host, e)) && !InsideDrive(drive, host)) continue;
-      add(found, host.filename().string(), host);
+    std::vector<std::string> names;
+    if (folder.List(target.rel, names)) return DosError::kPathNotFound;
+    for (const std::string& name : names) {
+      // Links that lead out of the drive, dangling links and devices are no entries.
+      if (IsDeviceName(name)) continue;
+      HostStat st;
+      if (folder.Stat(target.rel.empty() ? name : target.rel + "/" + name, true, st)) continue;
+      add(found, HostNameToDos(name), st);
     }
-    if (ec) return DosError::kPathNotFound;
     std::sort(found.begin(), found.end(), [](const FindEntry& a, const FindEntry& b) {
       const std::string ua = UpperAscii(a.name), ub = UpperAscii(b.name);
       return ua != ub ? ua < ub : a.name < b.name;
@@ -179,40 +171,34 @@ DosError Dos::FindNext(DosSearch& search) const {
 }
 
 DosError Dos::GetAttributes(std::string_view path, uint8_t& attributes) const {
-  fs::path host;
-  bool exists = false;
-  if (DosError e = Resolve(path, host, exists); e != DosError::kNone) return e;
-  if (!exists) return DosError::kFileNotFound;
-  std::error_code ec;
-  attributes = AttributesOf(host, fs::is_directory(host, ec));
+  Target target;
+  if (DosError e = Resolve(path, target); e != DosError::kNone) return e;
+  if (!target.exists) return DosError::kFileNotFound;
+  attributes = AttributesOf(HostNameToDos(target.Name()), target.stat);
   return DosError::kNone;
 }
 
 DosError Dos::SetAttributes(std::string_view path, uint8_t attributes) {
-  fs::path host;
-  bool exists = false;
-  if (DosError e = Resolve(path, host, exists); e != DosError::kNone) return e;
-  if (!exists) return DosError::kFileNotFound;
-  std::error_code ec;
-  const bool is_dir = fs::is_directory(host, ec);
+  Target target;
+  if (DosError e = Resolve(path, target); e != DosError::kNone) return e;
+  if (!target.exists) return DosError::kFileNotFound;
   if (attributes & (dos_attr::kVolumeLabel | dos_attr::kDirectory)) return DosError::kAccessDenied;
-  const uint8_t now = AttributesOf(host, is_dir);
+  const uint8_t now = AttributesOf(HostNameToDos(target.Name()), target.stat);
   // Hidden follows the name and system does not exist here: neither can be changed.
   constexpr uint8_t kFixed = dos_attr::kHidden | dos_attr::kSystem;
   if ((attributes & kFixed) != (now & kFixed)) return DosError::kAccessDenied;
   if ((attributes ^ now) & dos_attr::kReadOnly) {
-    const auto option =
-        (attributes & dos_attr::kReadOnly) ? fs::perm_options::remove : fs::perm_options::add;
-    fs::permissions(host, fs::perms::owner_write, option, ec);
-    if (ec) return FromErrorCode(ec, DosError::kAccessDenied);
+    const bool writable = (attributes & dos_attr::kReadOnly) == 0;
+    if (std::error_code ec = target.folder->SetOwnerWritable(target.rel, writable)) {
+      return FromHostError(ec, DosError::kAccessDenied);
+    }
   }
-  if (!is_dir) {
-    const fs::path real = fs::weakly_canonical(host, ec);
-    if (ec) return DosError::kAccessDenied;
+  if (!target.stat.is_dir) {
+    const FileId id{target.stat.device, target.stat.inode};
     if (attributes & dos_attr::kArchive) {
-      archive_cleared_.erase(real);
+      archive_cleared_.erase(id);
     } else {
-      archive_cleared_.insert(real);
+      archive_cleared_.insert(id);
     }
   }
   return DosError::kNone;

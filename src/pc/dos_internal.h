@@ -19,6 +19,23 @@ struct Dos::Parsed {
   std::vector<std::string> parts;
 };
 
+// Where a DOS path leads on its drive: the host names below the drive's folder, whether the
+// entry is there and, when it is, its facts (links that stay inside followed).
+struct Dos::Target {
+  char drive = 0;
+  SealedFolder* folder = nullptr;
+  std::vector<std::string> names;  // as on disk; the last one as typed when it is new
+  std::string rel;                 // names joined by '/'
+  bool exists = false;
+  HostStat stat;
+  // The relative path of the entry's folder.
+  std::string ParentRel() const {
+    const size_t slash = rel.rfind('/');
+    return slash == rel.npos ? std::string() : rel.substr(0, slash);
+  }
+  std::string Name() const { return names.empty() ? std::string() : names.back(); }
+};
+
 namespace dos_detail {
 
 char UpperAscii(char c);
@@ -34,8 +51,12 @@ DosError FromErrorCode(const std::error_code& ec, DosError fallback);
 DosDateTime ToDosStamp(std::filesystem::file_time_type t);
 std::filesystem::file_time_type FromDosStamp(DosDateTime stamp);
 
-// True when the owner may write to the file or folder.
-bool OwnerWritable(const std::filesystem::path& host);
+// True for the names DOS keeps for its devices (CON, NUL, PRN, AUX, COM1-4, LPT1-3,
+// CLOCK$), with or without an extension.
+bool IsDeviceName(std::string_view name);
+
+// A DOS error for a failed host call of the sealed folder: a link that leads out is no path.
+DosError FromHostError(const std::error_code& ec, DosError fallback);
 
 }  // namespace dos_detail
 }  // namespace vz::pc

@@ -7,6 +7,7 @@
 
 #include "pc/dos.h"
 #include "pc/dos_internal.h"
+#include "pc/dos_names.h"
 
 namespace vz::pc {
 
@@ -98,11 +99,21 @@ fs::file_time_type FromDosStamp(DosDateTime stamp) {
   return std::chrono::file_clock::from_sys(sys);
 }
 
-bool OwnerWritable(const fs::path& host) {
-  std::error_code ec;
-  const fs::file_status st = fs::status(host, ec);
-  if (ec) return false;
-  return (st.permissions() & fs::perms::owner_write) != fs::perms::none;
+bool IsDeviceName(std::string_view name) {
+  std::string base = UpperAscii(name.substr(0, name.find('.')));
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  static constexpr std::string_view kDevices[] = {"CON",  "NUL",  "PRN",  "AUX",  "COM1",
+                                                  "COM2", "COM3", "COM4", "LPT1", "LPT2",
+                                                  "LPT3", "CLOCK$"};
+  for (std::string_view device : kDevices) {
+    if (base == device) return true;
+  }
+  return false;
+}
+
+DosError FromHostError(const std::error_code& ec, DosError fallback) {
+  if (ec.value() == EXDEV || ec.value() == ELOOP) return DosError::kPathNotFound;
+  return FromErrorCode(ec, fallback);
 }
 
 }  // namespace dos_detail
@@ -119,19 +130,16 @@ Dos::Dos(HostFiles* host) {
   SetHost(host);
 }
 
-Dos::~Dos() {
-  for (auto& [handle, file] : files_) {
-    if (file.file) std::fclose(file.file);
-  }
-}
+Dos::~Dos() = default;  // open files close with their handles
 
 void Dos::SetHost(HostFiles* host) {
   if (host) {
     host_ = host;
-    return;
+  } else {
+    if (!plain_host_) plain_host_ = std::make_unique<PlainHostFiles>();
+    host_ = plain_host_.get();
   }
-  if (!plain_host_) plain_host_ = std::make_unique<PlainHostFiles>();
-  host_ = plain_host_.get();
+  for (auto& [letter, drive] : drives_) drive.folder = host_->Seal(drive.root);
 }
 
 namespace {
@@ -162,6 +170,8 @@ DosError Dos::Mount(char letter, const fs::path& folder, DriveMedia media,
   Drive drive;
   drive.root = fs::canonical(folder, ec);
   if (ec) return DosError::kPathNotFound;
+  drive.folder = host_->Seal(drive.root);
+  if (!drive.folder) return DosError::kPathNotFound;
   drive.media = media;
   drive.label = label ? UpperAscii(label->substr(0, 11)) : LabelFromFolder(drive.root);
   drives_[letter] = std::move(drive);
@@ -202,7 +212,7 @@ DosError Dos::GetCurrentDir(char drive_letter, std::string& path) const {
   path.clear();
   for (const std::string& part : drive->cwd) {
     if (!path.empty()) path += '\\';
-    path += part;
+    path += HostNameToDos(part);
   }
   return DosError::kNone;
 }
@@ -217,13 +227,10 @@ std::string Dos::CurrentPath(char drive_letter) const {
 DosError Dos::ChDir(std::string_view path) {
   Parsed parsed;
   if (DosError e = Parse(path, parsed); e != DosError::kNone) return e;
-  fs::path host;
-  bool exists = false;
-  std::vector<std::string> names;
-  if (Locate(parsed, host, exists, &names) != DosError::kNone) return DosError::kPathNotFound;
-  std::error_code ec;
-  if (!exists || !fs::is_directory(host, ec)) return DosError::kPathNotFound;
-  DriveFor(parsed.drive)->cwd = std::move(names);
+  Target target;
+  if (Locate(parsed, target) != DosError::kNone) return DosError::kPathNotFound;
+  if (!target.exists || !target.stat.is_dir) return DosError::kPathNotFound;
+  DriveFor(parsed.drive)->cwd = std::move(target.names);
   return DosError::kNone;
 }
 
@@ -278,73 +285,84 @@ bool Dos::InsideDrive(const Drive& drive, const fs::path& host) const {
 
 namespace {
 
-// The name of the entry in folder that stands for a DOS name: an exact match wins, else the
-// first name, in sorted order, that differs only in case. Empty when there is none.
-std::string FindName(const fs::path& folder, const std::string& name) {
-  std::error_code ec;
-  if (fs::exists(fs::symlink_status(folder / name, ec))) return name;
+// The host name of the entry in a folder that stands for a DOS name (code page 437): the
+// exact name wins, else the first name, in sorted order, whose DOS form differs only in
+// case. Empty when there is none.
+std::string FindName(SealedFolder& folder, const std::string& dir, const std::string& name) {
+  const std::string host = DosNameToHost(name);
+  const std::string rel = dir.empty() ? host : dir + "/" + host;
+  HostStat st;
+  if (!folder.Stat(rel, false, st)) return host;
+  std::vector<std::string> names;
+  if (folder.List(dir, names)) return {};
   std::string best;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string candidate = it->path().filename().string();
-    if (EqualNoCase(candidate, name) && (best.empty() || candidate < best)) best = candidate;
+  for (const std::string& candidate : names) {
+    if (EqualNoCase(HostNameToDos(candidate), name) && (best.empty() || candidate < best)) {
+      best = candidate;
+    }
   }
   return best;
 }
 
 }  // namespace
 
-DosError Dos::Locate(const Parsed& parsed, fs::path& host, bool& exists,
-                     std::vector<std::string>* names) const {
+DosError Dos::Locate(const Parsed& parsed, Target& target) const {
   const Drive* drive = DriveFor(parsed.drive);
   if (!drive) return DosError::kInvalidDrive;
-  host = drive->root;
-  exists = true;
-  if (names) names->clear();
-  std::error_code ec;
+  if (!drive->folder) return DosError::kPathNotFound;
+  target = Target{};
+  target.drive = parsed.drive;
+  target.folder = drive->folder.get();
+  SealedFolder& folder = *drive->folder;
   for (size_t i = 0; i < parsed.parts.size(); ++i) {
     const bool last = i + 1 == parsed.parts.size();
-    const std::string found = FindName(host, parsed.parts[i]);
+    const std::string& part = parsed.parts[i];
+    // A device is no host file: no folder of that name is reached, no file made.
+    if (IsDeviceName(part)) return last ? DosError::kAccessDenied : DosError::kPathNotFound;
+    const std::string found = FindName(folder, target.rel, part);
+    // A new name is taken as typed, in the host's characters.
+    const std::string name = found.empty() ? DosNameToHost(part) : found;
+    target.rel = target.rel.empty() ? name : target.rel + "/" + name;
+    target.names.push_back(name);
     if (found.empty()) {
       if (!last) return DosError::kPathNotFound;
-      // A new name is taken as given.
-      host /= parsed.parts[i];
-      exists = false;
-      if (names) names->push_back(parsed.parts[i]);
-      break;
+      target.exists = false;
+      return DosError::kNone;
     }
-    host /= found;
-    if (names) names->push_back(found);
-    if (!last && !fs::is_directory(host, ec)) return DosError::kPathNotFound;
+    if (!last) {
+      HostStat st;
+      if (folder.Stat(target.rel, true, st) || !st.is_dir) return DosError::kPathNotFound;
+    }
   }
-  // Anything that leads outside the drive's folder, a symbolic link included, is no path.
-  if (!InsideDrive(*drive, host)) return DosError::kPathNotFound;
-  if (exists && !fs::exists(host, ec)) exists = false;  // a dangling link
+  // Links are followed only while they stay inside the drive's folder; one that leads out,
+  // dangling or not, is no path. A dangling one that stays inside is a new name.
+  const std::error_code ec = folder.Stat(target.rel, true, target.stat);
+  if (ec && ec.value() != ENOENT) return DosError::kPathNotFound;
+  target.exists = !ec;
   return DosError::kNone;
 }
 
-DosError Dos::Resolve(std::string_view dos_path, fs::path& host, bool& exists, char* drive) const {
+DosError Dos::Resolve(std::string_view dos_path, Target& target) const {
   Parsed parsed;
   if (DosError e = Parse(dos_path, parsed); e != DosError::kNone) return e;
-  if (drive) *drive = parsed.drive;
-  return Locate(parsed, host, exists, nullptr);
+  return Locate(parsed, target);
 }
 
 DosError Dos::HostPath(std::string_view dos_path, fs::path& host) const {
-  bool exists = false;
-  return Resolve(dos_path, host, exists);
+  Target target;
+  if (DosError e = Resolve(dos_path, target); e != DosError::kNone) return e;
+  host = DriveFor(target.drive)->root;
+  for (const std::string& name : target.names) host /= name;
+  return DosError::kNone;
 }
 
 DosError Dos::FullPath(std::string_view dos_path, std::string& full) const {
-  Parsed parsed;
-  if (DosError e = Parse(dos_path, parsed); e != DosError::kNone) return e;
-  fs::path host;
-  bool exists = false;
-  std::vector<std::string> names;
-  if (DosError e = Locate(parsed, host, exists, &names); e != DosError::kNone) return e;
-  full = std::string(1, parsed.drive) + ":\\";
-  for (size_t i = 0; i < names.size(); ++i) {
+  Target target;
+  if (DosError e = Resolve(dos_path, target); e != DosError::kNone) return e;
+  full = std::string(1, target.drive) + ":\\";
+  for (size_t i = 0; i < target.names.size(); ++i) {
     if (i > 0) full += '\\';
-    full += names[i];
+    full += HostNameToDos(target.names[i]);
   }
   return DosError::kNone;
 }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <span>
 
+#include "files/file_operations.h"
 #include "files/font_choice.h"
 #include "files/printing.h"
 #include "midi_tools/bulk_dump.h"
@@ -219,45 +220,45 @@ const MenuCommand kMenuCommands[] = {
      }},
     {k::kCopyTree, kWrap, [](MenuContext& c, int key) {
        Pick(c, key, c.settings.CurrentFile);
-       CopyFileTool(c.console, c.settings.LoggedDrive, c.settings.CurrentFile);
+       files::CopyFileTool(c.console, c.settings.LoggedDrive, c.settings.CurrentFile);
        return Stay();
      }},
     {k::kCopyQuick, kWrap, [](MenuContext& c, int key) {
        Pick(c, key, c.settings.CurrentFile);
-       CopyFileTool(c.console, c.settings.LoggedDrive, c.settings.CurrentFile);
+       files::CopyFileTool(c.console, c.settings.LoggedDrive, c.settings.CurrentFile);
        return Stay();
      }},
     {k::kCopyEnter, kWrap, [](MenuContext& c, int) {
-       CopyFileTool(c.console, c.settings.LoggedDrive, c.settings.CurrentFile);
+       files::CopyFileTool(c.console, c.settings.LoggedDrive, c.settings.CurrentFile);
        return Stay();
      }},
     {k::kDeleteTree, kWrap, [](MenuContext& c, int key) {
        Pick(c, key, c.settings.CurrentFile);
-       DeleteFileTool(c.console, c.settings.CurrentFile);
+       files::DeleteFileTool(c.console, c.settings.CurrentFile);
        return Stay();
      }},
     {k::kDeleteQuick, kWrap, [](MenuContext& c, int key) {
        Pick(c, key, c.settings.CurrentFile);
-       DeleteFileTool(c.console, c.settings.CurrentFile);
+       files::DeleteFileTool(c.console, c.settings.CurrentFile);
        return Stay();
      }},
     {k::kDeleteEnter, kWrap, [](MenuContext& c, int) {
        std::string empty;
-       DeleteFileTool(c.console, empty);
+       files::DeleteFileTool(c.console, empty);
        return Stay();
      }},
     {k::kRenameTree, kWrap, [](MenuContext& c, int key) {
        Pick(c, key, c.settings.CurrentFile);
-       RenameFileTool(c.console, c.settings.CurrentFile);
+       files::RenameFileTool(c.console, c.settings.CurrentFile);
        return Stay();
      }},
     {k::kRenameQuick, kWrap, [](MenuContext& c, int key) {
        Pick(c, key, c.settings.CurrentFile);
-       RenameFileTool(c.console, c.settings.CurrentFile);
+       files::RenameFileTool(c.console, c.settings.CurrentFile);
        return Stay();
      }},
     {k::kRenameEnter, kWrap, [](MenuContext& c, int) {
-       RenameFileTool(c.console, c.settings.CurrentFile);
+       files::RenameFileTool(c.console, c.settings.CurrentFile);
        return Stay();
      }},
     {k::kScreenSize, kBare, [](MenuContext& c, int) {

@@ -25,15 +25,6 @@ void EditFileTool(console::Console& console, std::string&) {
 void LogOnDrive(console::Console& console, char&, std::string&) {
   NotYetHere(console);
 }
-void CopyFileTool(console::Console& console, char&, std::string&) {
-  NotYetHere(console);
-}
-void DeleteFileTool(console::Console& console, std::string&) {
-  NotYetHere(console);
-}
-void RenameFileTool(console::Console& console, std::string&) {
-  NotYetHere(console);
-}
 void ScanEdit(console::Console& console, midi::MidiDriver&, int16_t&, int16_t&, std::string&) {
   NotYetHere(console);
 }

@@ -1,0 +1,98 @@
+// DOS names in code page 437 and host names in UTF-8, both ways.
+#include "pc/dos_names.h"
+
+
+namespace vz::pc {
+
+namespace {
+
+// The character of each code from 80h up.
+constexpr char32_t kHigh[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF,
+    0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA,
+    0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557,
+    0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559,
+    0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4,
+    0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+};
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// The next character of UTF-8 text at i; 0xFFFFFFFF for a byte that starts no character
+// (i then moves on by one).
+char32_t NextUtf8(std::string_view text, size_t& i) {
+  constexpr char32_t kBad = 0xFFFFFFFF;
+  const auto b = static_cast<unsigned char>(text[i]);
+  if (b < 0x80) {
+    ++i;
+    return b;
+  }
+  const size_t extra = (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : 0;
+  if (extra == 0 || i + extra >= text.size()) {
+    ++i;
+    return kBad;
+  }
+  char32_t c = b & (0x3F >> extra);
+  for (size_t k = 1; k <= extra; ++k) {
+    const auto next = static_cast<unsigned char>(text[i + k]);
+    if ((next & 0xC0) != 0x80) {
+      ++i;
+      return kBad;
+    }
+    c = (c << 6) | (next & 0x3F);
+  }
+  i += extra + 1;
+  return c;
+}
+
+}  // namespace
+
+std::string DosNameToHost(std::string_view dos) {
+  std::string out;
+  out.reserve(dos.size());
+  for (char ch : dos) {
+    const auto b = static_cast<unsigned char>(ch);
+    AppendUtf8(out, b < 0x80 ? char32_t{b} : kHigh[b - 0x80]);
+  }
+  return out;
+}
+
+std::string HostNameToDos(std::string_view host) {
+  std::string out;
+  out.reserve(host.size());
+  size_t i = 0;
+  while (i < host.size()) {
+    const char32_t c = NextUtf8(host, i);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      continue;
+    }
+    char code = kNameStandIn;
+    for (size_t k = 0; k < 128; ++k) {
+      if (kHigh[k] == c) {
+        code = static_cast<char>(0x80 + k);
+        break;
+      }
+    }
+    out += code;
+  }
+  return out;
+}
+
+}  // namespace vz::pc
