@@ -10,6 +10,8 @@ class HostFileSystem : public pc::HostFiles {
  public:
   std::optional<pc::HostDiskFigures> DiskFigures(const std::filesystem::path& folder) override;
   bool InMemory(const std::filesystem::path& folder) override;
+  // From the block device of the folder's file system: its "removable" flag and its size.
+  std::optional<uint64_t> RemovableBytes(const std::filesystem::path& folder) override;
 };
 
 }  // namespace vz::host

@@ -22,6 +22,11 @@ class HostFiles {
   virtual std::optional<HostDiskFigures> DiskFigures(const std::filesystem::path& folder) = 0;
   // True when the folder lies on a file system kept in memory (tmpfs, ramfs).
   virtual bool InMemory(const std::filesystem::path& folder) = 0;
+  // The size in bytes of the removable device (a diskette, a memory stick) holding the
+  // folder; nullopt when the folder is on a fixed device or the host cannot tell.
+  virtual std::optional<uint64_t> RemovableBytes(const std::filesystem::path&) {
+    return std::nullopt;
+  }
 };
 
 // Figures from std::filesystem::space alone: 4096-byte blocks, nothing counts as in memory.
