@@ -137,9 +137,6 @@ TEST(HostMachineFacts, MemoryFiguresAreConsistent) {
   EXPECT_LE(facts.EmsPageCounts().free, facts.EmsPageCounts().total);
 }
 
-}  // namespace
-}  // namespace vz::host
-
 TEST(HostFiles, RemovableFollowsTheBlockDeviceFlag) {
   HostFileSystem host;
   // Folders without a block device are never removable.
@@ -166,3 +163,6 @@ TEST(HostFiles, RemovableFollowsTheBlockDeviceFlag) {
   }
   if (checked == 0) GTEST_SKIP() << "no block device mounted here";
 }
+
+}  // namespace
+}  // namespace vz::host
