@@ -76,9 +76,14 @@ uint8_t Dos::AttributesOf(const fs::path& host, bool is_dir) const {
   if (!name.empty() && name[0] == '.' && !IsDotName(name)) attr |= dos_attr::kHidden;
   if (!OwnerWritable(host)) attr |= dos_attr::kReadOnly;
   if (!is_dir) {
+    // Resolving the name costs several host calls: only worth it once a bit was cleared.
     std::error_code ec;
-    const fs::path real = fs::weakly_canonical(host, ec);
-    if (ec || !archive_cleared_.contains(real)) attr |= dos_attr::kArchive;
+    if (archive_cleared_.empty()) {
+      attr |= dos_attr::kArchive;
+    } else if (const fs::path real = fs::weakly_canonical(host, ec);
+               ec || !archive_cleared_.contains(real)) {
+      attr |= dos_attr::kArchive;
+    }
   }
   return attr;
 }
@@ -128,6 +133,7 @@ DosError Dos::FindFirst(std::string_view pattern, uint8_t attributes, DosSearch&
     std::vector<FindEntry> found;
     const auto add = [&](std::vector<FindEntry>& to, const std::string& name,
                          const fs::path& host) {
+      if (!MatchesDosMask(name, mask)) return;  // before any host call
       std::error_code e;
       const fs::file_status st = fs::status(host, e);
       if (e || !fs::exists(st)) return;  // a dangling link is no entry
@@ -136,7 +142,6 @@ DosError Dos::FindFirst(std::string_view pattern, uint8_t attributes, DosSearch&
       if (IsDotName(name)) attr &= static_cast<uint8_t>(~dos_attr::kHidden);
       const uint8_t special = attr & (dos_attr::kHidden | dos_attr::kSystem | dos_attr::kDirectory);
       if ((special & ~attributes) != 0) return;
-      if (!MatchesDosMask(name, mask)) return;
       FindEntry entry{name, attr, 0, 0, 0};
       if (!is_dir) {
         const uintmax_t size = fs::file_size(host, e);
@@ -156,15 +161,19 @@ DosError Dos::FindFirst(std::string_view pattern, uint8_t attributes, DosSearch&
       const fs::path host = it->path();
       std::error_code e;
       // Links that lead out of the drive are not shown.
-      if (fs::is_symlink(fs::symlink_status(host, e)) && !InsideDrive(drive, host)) continue;
+      if (it->is_symlink(e) && !InsideDrive(drive, host)) continue;
       add(found, host.filename().string(), host);
     }
     if (ec) return DosError::kPathNotFound;
-    std::sort(found.begin(), found.end(), [](const FindEntry& a, const FindEntry& b) {
-      const std::string ua = UpperAscii(a.name), ub = UpperAscii(b.name);
-      return ua != ub ? ua < ub : a.name < b.name;
+    // Upper-case keys made once, not at every comparison.
+    std::vector<std::pair<std::string, size_t>> order;
+    order.reserve(found.size());
+    for (size_t i = 0; i < found.size(); ++i) order.emplace_back(UpperAscii(found[i].name), i);
+    std::sort(order.begin(), order.end(), [&found](const auto& a, const auto& b) {
+      return a.first != b.first ? a.first < b.first : found[a.second].name < found[b.second].name;
     });
-    out.insert(out.end(), found.begin(), found.end());
+    out.reserve(out.size() + found.size());
+    for (const auto& [key, i] : order) out.push_back(std::move(found[i]));
   }
   if (out.empty()) return HasWildcard(mask) ? DosError::kNoMoreFiles : DosError::kFileNotFound;
   search.found = out[0];
