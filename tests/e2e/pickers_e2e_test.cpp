@@ -111,6 +111,23 @@ TEST(PickersEndToEnd, TreePickGathersTheDriveThenListsTheChosenFolder) {
   // The runner ends the program (see above).
 }
 
+TEST(PickersEndToEnd, EnterPathWithAMissingNameFallsBackToTheTree) {
+  Binary b;
+  b.ToMenu();
+  b.run().Send("bse");  // BulkDump > Send Bulk Data > Enter Path/File
+  ASSERT_TRUE(b.WaitText(" Send File:")) << b.run().screen().Screen();
+  b.run().Send("C:\\NOPE.HEX\r");
+  // "File Not Found !" stands only until the tree clears the screen; the tree follows.
+  ASSERT_TRUE(b.WaitText(" Drive: C ")) << b.run().screen().Screen();
+  // The tree, then the root's list; its last entry is SONG.HEX.
+  b.run().Send(kEnter);
+  ASSERT_TRUE(b.WaitText(" C:\\*.* ")) << b.run().screen().Screen();
+  b.run().Send("\x1b[F");  // End
+  b.run().Send(kEnter);
+  ASSERT_TRUE(b.WaitText("FILE: C:\\SONG.HEX")) << b.run().screen().Screen();
+  // The runner ends the program.
+}
+
 TEST(PickersEndToEnd, LogOnDriveShowsARamDiskAndANestedDriveAndChangesDrive) {
   // /dev/shm is the memory file system every Linux machine has.
   std::error_code ec;
