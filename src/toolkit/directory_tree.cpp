@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "pc/dos.h"
+#include "pc/keys.h"
 
 namespace vz::toolkit {
 
@@ -152,9 +153,31 @@ LastCommand DirectoryTree::Run() {
     list_->SetScrollBar(scroll_bar_);
     list_->commands().mouse_enabled = mouse_ < 0 ? kit_.input.mouse().pick_list : mouse_ != 0;
     for (uint16_t key : user_keys_) list_->commands().AddUserCommand(key);
+    // Letters and digits jump to the next folder whose name starts with them (the lines
+    // start with tree glyphs, so the list's own jump cannot see the names).
+    for (char c : std::string_view("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789")) {
+      const uint16_t key = pc::keys::ForChar(c);
+      jump_keys_.emplace(list_->commands().AddUserCommand(key), UpperLetter(c));
+    }
   }
-  last_command_ = list_->Run();
-  if (last_command_ == LastCommand::kUserCommand) last_user_command_ = list_->last_user_command();
+  for (;;) {
+    last_command_ = list_->Run();
+    if (last_command_ != LastCommand::kUserCommand) break;
+    const auto jump = jump_keys_.find(list_->last_user_command());
+    if (jump == jump_keys_.end()) {
+      last_user_command_ = list_->last_user_command();
+      break;
+    }
+    const size_t count = nodes_.size();
+    const size_t from = static_cast<size_t>(list_->current() - 1);
+    for (size_t step = 1; step <= count; ++step) {
+      const size_t at = (from + step) % count;
+      if (at != 0 && !nodes_[at].name.empty() && UpperLetter(nodes_[at].name[0]) == jump->second) {
+        list_->SetCurrent(static_cast<int>(at) + 1);
+        break;
+      }
+    }
+  }
   if (last_command_ == LastCommand::kError && error_ == 0) {
     error_ = pc::Code(pc::DosError::kGeneralFailure);
   }

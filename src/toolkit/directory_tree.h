@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -60,7 +61,8 @@ class DirectoryTree {
   size_t folders() const { return nodes_.size(); }
   size_t max_folders() const { return max_folders_; }
 
-  // Runs the tree until a directory is chosen (kSelect), Esc, a user command or an error.
+  // Runs the tree until a directory is chosen (kSelect), Esc, a user command or an error. A
+  // letter or digit highlights the next folder whose name starts with it.
   LastCommand Run();
   LastCommand last_command() const { return last_command_; }
   int last_user_command() const { return last_user_command_; }
@@ -93,6 +95,7 @@ class DirectoryTree {
   bool scroll_bar_ = true;
   int mouse_ = -1;
   std::vector<uint16_t> user_keys_;
+  std::map<int, char> jump_keys_;  // user command -> the letter it jumps to
   std::vector<Node> nodes_;
   bool gathered_ = false;
   std::unique_ptr<PickList> list_;

@@ -71,12 +71,19 @@ TEST_F(DirectoryTreeTest, TheChosenFolderComesBackAsAFullPath) {
       {{keys::kEnter}, LastCommand::kSelect, "C:\\"},
       {{keys::kDown, keys::kDown, keys::kEnter}, LastCommand::kSelect, "C:\\MIDI\\SYSEX"},
       {{keys::kEnd, keys::kEsc}, LastCommand::kEscape, "C:\\TOOLS"},
+      {{keys::ForChar('s'), keys::kEnter}, LastCommand::kSelect, "C:\\MIDI\\SYSEX"},
+      {{keys::ForChar('T'), keys::ForChar('m'), keys::kEnter}, LastCommand::kSelect, "C:\\MIDI"},
+      {{keys::kF2}, LastCommand::kUserCommand, "C:\\"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     DirectoryTree tree(kit, kWindow, StandardColors);
+    const int f2 = tree.AddUserCommand(keys::kF2);
     for (uint16_t k : c.keys) h.Key(k);
     EXPECT_EQ(tree.Run(), c.ended);  // gathers first
+    if (c.ended == LastCommand::kUserCommand) {
+      EXPECT_EQ(tree.last_user_command(), f2);
+    }
     EXPECT_EQ(tree.CurrentPath(), c.path);
     tree.Erase();
   }
