@@ -3,7 +3,12 @@
 
 #include <linux/magic.h>
 #include <sys/statfs.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
+
+#include <fstream>
+#include <string>
 
 #include "host/sealed_folder.h"
 
@@ -26,6 +31,37 @@ bool HostFileSystem::InMemory(const std::filesystem::path& folder) {
 
 std::unique_ptr<pc::SealedFolder> HostFileSystem::Seal(const std::filesystem::path& folder) {
   return OpenSealedFolder(folder);
+}
+
+namespace {
+
+// The first number in a small sysfs file, or nullopt.
+std::optional<uint64_t> ReadNumber(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  uint64_t value = 0;
+  if (!(in >> value)) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::optional<uint64_t> HostFileSystem::RemovableBytes(const std::filesystem::path& folder) {
+  struct stat st {};
+  if (stat(folder.c_str(), &st) != 0) return std::nullopt;
+  // The block device of the file system: /sys/dev/block/MAJOR:MINOR, a partition's flags
+  // belonging to the whole device one folder up.
+  std::error_code ec;
+  const std::filesystem::path link = "/sys/dev/block/" + std::to_string(major(st.st_dev)) + ":" +
+                                     std::to_string(minor(st.st_dev));
+  std::filesystem::path device = std::filesystem::canonical(link, ec);
+  if (ec) return std::nullopt;
+  std::filesystem::path whole = device;
+  if (std::filesystem::exists(device / "partition", ec)) whole = device.parent_path();
+  const std::optional<uint64_t> removable = ReadNumber(whole / "removable");
+  if (!removable || *removable == 0) return std::nullopt;
+  const std::optional<uint64_t> sectors = ReadNumber(device / "size");
+  if (!sectors) return std::nullopt;
+  return *sectors * 512;  // sysfs counts 512-byte sectors whatever the device's own
 }
 
 }  // namespace vz::host

@@ -12,6 +12,8 @@ class HostFileSystem : public pc::HostFiles {
   bool InMemory(const std::filesystem::path& folder) override;
   // Descriptor-relative and race-free (host/sealed_folder.h).
   std::unique_ptr<pc::SealedFolder> Seal(const std::filesystem::path& folder) override;
+  // From the block device of the folder's file system: its "removable" flag and its size.
+  std::optional<uint64_t> RemovableBytes(const std::filesystem::path& folder) override;
 };
 
 }  // namespace vz::host

@@ -231,6 +231,8 @@ class Dos {
   DosError GetDiskFreeSpace(char drive, DiskSpace& space) const;
   DosError GetDriveParameters(char drive, DriveParameters& dpb) const;
   DriveClass ClassifyDrive(char drive, char* real_drive = nullptr) const;
+  // The size of the removable device behind the drive's folder; nullopt on a fixed device.
+  std::optional<uint64_t> RemovableBytes(char drive) const;
   // The volume label as an 11-character-at-most text without a dot; kFileNotFound when the
   // drive has none.
   DosError GetVolumeLabel(char drive, std::string& label) const;

@@ -124,10 +124,10 @@ DosError Dos::FindFirst(std::string_view pattern, uint8_t attributes, DosSearch&
     const auto add = [&](std::vector<FindEntry>& to, const std::string& name,
                          const HostStat& st) {
       uint8_t attr = AttributesOf(name, st);
+      if (!MatchesDosMask(name, mask)) return;
       if (IsDotName(name)) attr &= static_cast<uint8_t>(~dos_attr::kHidden);
       const uint8_t special = attr & (dos_attr::kHidden | dos_attr::kSystem | dos_attr::kDirectory);
       if ((special & ~attributes) != 0) return;
-      if (!MatchesDosMask(name, mask)) return;
       FindEntry entry{name, attr, 0, 0, 0};
       if (!st.is_dir) {
         entry.size = static_cast<uint32_t>(std::min<uint64_t>(st.size, 0xFFFFFFFFu));
@@ -148,15 +148,21 @@ DosError Dos::FindFirst(std::string_view pattern, uint8_t attributes, DosSearch&
     for (const std::string& name : names) {
       // Links that lead out of the drive, dangling links and devices are no entries.
       if (IsDeviceName(name)) continue;
+      const std::string dos_name = HostNameToDos(name);
+      if (!MatchesDosMask(dos_name, mask)) continue;  // before any host call
       HostStat st;
       if (folder.Stat(target.rel.empty() ? name : target.rel + "/" + name, true, st)) continue;
-      add(found, HostNameToDos(name), st);
+      add(found, dos_name, st);
     }
-    std::sort(found.begin(), found.end(), [](const FindEntry& a, const FindEntry& b) {
-      const std::string ua = UpperAscii(a.name), ub = UpperAscii(b.name);
-      return ua != ub ? ua < ub : a.name < b.name;
+    // Upper-case keys made once, not at every comparison.
+    std::vector<std::pair<std::string, size_t>> order;
+    order.reserve(found.size());
+    for (size_t i = 0; i < found.size(); ++i) order.emplace_back(UpperAscii(found[i].name), i);
+    std::sort(order.begin(), order.end(), [&found](const auto& a, const auto& b) {
+      return a.first != b.first ? a.first < b.first : found[a.second].name < found[b.second].name;
     });
-    out.insert(out.end(), found.begin(), found.end());
+    out.reserve(out.size() + found.size());
+    for (const auto& [key, i] : order) out.push_back(std::move(found[i]));
   }
   if (out.empty()) return HasWildcard(mask) ? DosError::kNoMoreFiles : DosError::kFileNotFound;
   search.found = out[0];

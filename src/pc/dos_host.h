@@ -94,6 +94,11 @@ class HostFiles {
   // The default walks names with std::filesystem: sealed against links, not against a
   // name swapped between the check and the use.
   virtual std::unique_ptr<SealedFolder> Seal(const std::filesystem::path& folder);
+  // The size in bytes of the removable device (a diskette, a memory stick) holding the
+  // folder; nullopt when the folder is on a fixed device or the host cannot tell.
+  virtual std::optional<uint64_t> RemovableBytes(const std::filesystem::path&) {
+    return std::nullopt;
+  }
 };
 
 // Figures from std::filesystem::space alone: 4096-byte blocks, nothing counts as in memory.

@@ -5,7 +5,9 @@
 #include <span>
 
 #include "files/file_operations.h"
+#include "files/file_pickers.h"
 #include "files/font_choice.h"
+#include "files/log_on_drive.h"
 #include "files/printing.h"
 #include "midi_tools/bulk_dump.h"
 #include "midi_tools/hex_compare.h"
@@ -77,11 +79,8 @@ bool IsTreeKey(int key) {
 
 // "Tree & Pick" or "Quick Pick", as the item says.
 void Pick(MenuContext& c, int key, std::string& name) {
-  if (IsTreeKey(key)) {
-    TreePick(c.console, c.settings.LoggedDrive, name);
-  } else {
-    QuickPick(c.console, c.settings.LoggedDrive, name);
-  }
+  files::PickFile(c.console, IsTreeKey(key) ? files::PickerKind::kTree : files::PickerKind::kQuick,
+                  c.settings.LoggedDrive, name);
 }
 
 // A tool run on CurrentFile after its name was asked for: on the file when it exists,
@@ -100,7 +99,7 @@ void SendBulk(MenuContext& c, std::string& name) {
   AppSettings& s = c.settings;
   tools::BulkDump(c.console, c.driver, {s.MidiAvailable, s.MidiAddress, s.MidiIrq}, s.LoggedDrive,
                   name, s.F7Delay, s.ByteDelay,
-                  [&](char& drive, std::string& picked) { QuickPick(c.console, drive, picked); });
+                  [&](char& drive, std::string& picked) { files::QuickPick(c.console, drive, picked); });
 }
 
 void PrintPicked(MenuContext& c, int key) {
@@ -120,7 +119,7 @@ void PrintNamed(MenuContext& c) {
   if (!Exists(c, s.PrintFile)) {
     console::Beep(c.console.machine(), 6);
     c.console.screen().FastCenter("File Not Found !", 3, kNotFoundAttr);
-    TreePick(c.console, s.LoggedDrive, s.PrintFile);
+    files::TreePick(c.console, s.LoggedDrive, s.PrintFile);
   }
   files::PrintTextFile(c.console, c.printer, s.PrintFile, s.PrintHeading);
   s.CurrentFile = s.PrintFile;
@@ -139,7 +138,7 @@ void NotFoundFallback(MenuContext& c, std::string& name) {
   console::Beep(c.console.machine(), 6);
   c.console.screen().FastCenter("File Not Found !", 3, kNotFoundAttr);
   name = std::string(1, c.settings.LoggedDrive) + ":\\*.*";
-  TreePick(c.console, c.settings.LoggedDrive, name);
+  files::TreePick(c.console, c.settings.LoggedDrive, name);
 }
 
 void NewFileCommand(MenuContext& c) {
@@ -207,7 +206,7 @@ const MenuCommand kMenuCommands[] = {
        return Stay();
      }},
     {k::kLogOnDrive, kWrap, [](MenuContext& c, int) {
-       LogOnDrive(c.console, c.settings.LoggedDrive, c.settings.CurrentFile);
+       files::LogOnDrive(c.console, c.settings.LoggedDrive, c.settings.CurrentFile);
        return Stay();
      }},
     {k::kNewFile, kWrap, [](MenuContext& c, int) {

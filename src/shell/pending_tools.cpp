@@ -10,19 +10,10 @@ void NotYetHere(console::Console& console) {
 }
 }  // namespace
 
-void TreePick(console::Console& console, char&, std::string&) {
-  NotYetHere(console);
-}
-void QuickPick(console::Console& console, char&, std::string&) {
-  NotYetHere(console);
-}
 void BrowseFilesTool(console::Console& console, std::string&) {
   NotYetHere(console);
 }
 void EditFileTool(console::Console& console, std::string&) {
-  NotYetHere(console);
-}
-void LogOnDrive(console::Console& console, char&, std::string&) {
   NotYetHere(console);
 }
 void ScanEdit(console::Console& console, midi::MidiDriver&, int16_t&, int16_t&, std::string&) {

@@ -14,16 +14,9 @@
 
 namespace vz::shell {
 
-// File pickers: the picked name would be left in name; until they land name stays as it was.
-void TreePick(console::Console& console, char& logged_drive, std::string& name);
-void QuickPick(console::Console& console, char& logged_drive, std::string& name);
-
 // Viewer and editor front-ends.
 void BrowseFilesTool(console::Console& console, std::string& name);
 void EditFileTool(console::Console& console, std::string& name);
-
-// Drive survey and log-on.
-void LogOnDrive(console::Console& console, char& logged_drive, std::string& current_file);
 
 
 // ScanEdit.

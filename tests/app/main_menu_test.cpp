@@ -465,6 +465,7 @@ TEST_F(MainMenuTest, ANameThatIsNotThereBeepsAndPicksFromTheLoggedDrive) {
     const int beeps_before = h.tones.CountOn(kBeepHz);
     Type(c.typed);
     Press(keys::kEnter);
+    if (c.beeps != 0) Press(keys::kEsc);  // leaves the tree of the fallback
     EXPECT_EQ(RunMenuCommand(context, item_keys::kViewEnter), MenuOutcome::kStay);
     EXPECT_EQ(settings.CurrentFile, c.current_after);
     EXPECT_EQ(h.tones.CountOn(kBeepHz) - beeps_before, c.beeps);
@@ -485,6 +486,7 @@ TEST_F(MainMenuTest, PrintingANamedFilePrintsItOrFallsBackWhenItIsNotThere) {
     const int beeps_before = h.tones.CountOn(kBeepHz);
     Type(c.typed);
     Press(keys::kEnter);
+    if (!c.printed) Press(keys::kEsc);  // leaves the tree of the fallback
     EXPECT_EQ(RunMenuCommand(context, item_keys::kPrintEnter), MenuOutcome::kStay);
     EXPECT_EQ(printer.bytes.find("HELLO PRINTER") != std::string::npos, c.printed);
     EXPECT_EQ(h.tones.CountOn(kBeepHz) - beeps_before, c.beeps);

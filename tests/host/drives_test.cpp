@@ -137,5 +137,32 @@ TEST(HostMachineFacts, MemoryFiguresAreConsistent) {
   EXPECT_LE(facts.EmsPageCounts().free, facts.EmsPageCounts().total);
 }
 
+TEST(HostFiles, RemovableFollowsTheBlockDeviceFlag) {
+  HostFileSystem host;
+  // Folders without a block device are never removable.
+  test::TempDir tmp;
+  EXPECT_FALSE(host.RemovableBytes("/proc").has_value());
+  EXPECT_FALSE(host.RemovableBytes(tmp.path() / "missing").has_value());
+  // Each mounted whole disk or partition (/dev/NAME) against its flag in /sys/block.
+  std::ifstream mounts("/proc/mounts");
+  std::string line;
+  int checked = 0;
+  while (std::getline(mounts, line)) {
+    std::istringstream fields(line);
+    std::string device, point, type;
+    if (!(fields >> device >> point >> type) || device.rfind("/dev/", 0) != 0) continue;
+    const std::string name = fs::path(device).filename().string();
+    fs::path flag = fs::path("/sys/class/block") / name / "removable";
+    std::error_code ec;
+    if (!fs::exists(flag, ec)) flag = fs::path("/sys/class/block") / name / ".." / "removable";
+    std::ifstream in(flag);
+    int removable = -1;
+    if (!(in >> removable) || !fs::is_directory(point, ec)) continue;
+    EXPECT_EQ(host.RemovableBytes(point).has_value(), removable == 1) << device << " on " << point;
+    ++checked;
+  }
+  if (checked == 0) GTEST_SKIP() << "no block device mounted here";
+}
+
 }  // namespace
 }  // namespace vz::host
