@@ -19,9 +19,6 @@ void QuickPick(console::Console& console, char&, std::string&) {
 void BrowseFilesTool(console::Console& console, std::string&) {
   NotYetHere(console);
 }
-void EditFileTool(console::Console& console, std::string&) {
-  NotYetHere(console);
-}
 void LogOnDrive(console::Console& console, char&, std::string&) {
   NotYetHere(console);
 }

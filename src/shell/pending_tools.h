@@ -1,5 +1,5 @@
-// The tools the menu reaches that land with their own work later: file pickers, viewer and
-// editor, drive log-on, file operations, the MIDI tools still to come, ScanEdit, and the DOS
+// The tools the menu reaches that land with their own work later: file pickers, the viewer,
+// drive log-on, file operations, the MIDI tools still to come, ScanEdit, and the DOS
 // shell. Each routine here stands in for its tool until the tool lands with it: it only
 // clears the screen and returns, and changes none of the values it is handed, so a menu
 // choice never looks as if the tool had done its work. When a tool lands, its routine moves
@@ -18,9 +18,8 @@ namespace vz::shell {
 void TreePick(console::Console& console, char& logged_drive, std::string& name);
 void QuickPick(console::Console& console, char& logged_drive, std::string& name);
 
-// Viewer and editor front-ends.
+// Viewer front-end.
 void BrowseFilesTool(console::Console& console, std::string& name);
-void EditFileTool(console::Console& console, std::string& name);
 
 // Drive survey and log-on.
 void LogOnDrive(console::Console& console, char& logged_drive, std::string& current_file);

@@ -35,7 +35,7 @@ void TextBuffer::SetEol(char eol) {
 
 bool TextBuffer::Reserve(size_t bytes) {
   if (bytes <= data_.size()) return true;
-  return Grow(bytes - size());
+  return Grow(bytes - size(), true);
 }
 
 std::string TextBuffer::Text(size_t pos, size_t count) const {
@@ -61,9 +61,10 @@ void TextBuffer::MoveGap(size_t pos) {
   }
 }
 
-bool TextBuffer::Grow(size_t extra) {
+bool TextBuffer::Grow(size_t extra, bool exact) {
   const size_t used = size();
-  const size_t wanted = std::max(used + extra + kMinGap, data_.size() + data_.size() / 2);
+  const size_t wanted =
+      exact ? used + extra : std::max(used + extra + kMinGap, data_.size() + data_.size() / 2);
   std::vector<char> fresh;
   try {
     fresh.resize(wanted);

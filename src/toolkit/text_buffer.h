@@ -71,7 +71,7 @@ class TextBuffer {
  private:
   size_t gap_len() const { return gap_end_ - gap_begin_; }
   void MoveGap(size_t pos);
-  bool Grow(size_t extra);
+  bool Grow(size_t extra, bool exact = false);
 
   std::vector<char> data_;
   size_t gap_begin_ = 0;

@@ -76,23 +76,32 @@ pc::DosError TextEditor::Load(std::string_view dos_name) {
   name_changed_ = true;
   loaded_in_part_ = false;
   ctrl_z_ = false;
-  uint64_t want = size;
-  if (want > options_.max_bytes) want = options_.max_bytes;
-  // Room for the whole file and some typing; less when memory is short.
-  while (!buffer_.Reserve(static_cast<size_t>(want) + 65536) && want > 65536) want /= 2;
-  if (want < size && !options_.load_cut) {
+  // Room for the whole file and some typing; less when memory is short. The reading goes on
+  // to the file's real end, whatever size it gave.
+  uint64_t limit = options_.max_bytes;
+  uint64_t want = std::min<uint64_t>(size, limit);
+  while (!buffer_.Reserve(static_cast<size_t>(want + want / 8 + 4096)) && want > 65536) {
+    want /= 2;
+    limit = want;
+  }
+  if (size > limit && !options_.load_cut) {
     dos.Close(handle);
     Message("File too large for the editor");
     return DosError::kAccessDenied;
   }
   std::string chunk(kChunk, '\0');
   uint64_t loaded = 0;
-  while (loaded < want) {
+  bool cut = false;
+  for (;;) {
     size_t done = 0;
-    const size_t ask = static_cast<size_t>(std::min<uint64_t>(kChunk, want - loaded));
-    error = dos.Read(handle, chunk.data(), ask, done);
+    const size_t ask = static_cast<size_t>(std::min<uint64_t>(kChunk, limit - loaded));
+    // At the limit one byte more tells whether the file goes on.
+    error = dos.Read(handle, chunk.data(), ask == 0 ? 1 : ask, done);
     if (error != DosError::kNone || done == 0) break;
-    if (!buffer_.Insert(buffer_.size(), std::string_view(chunk.data(), done))) break;
+    if (ask == 0 || !buffer_.Insert(buffer_.size(), std::string_view(chunk.data(), done))) {
+      cut = true;
+      break;
+    }
     loaded += done;
   }
   dos.Close(handle);
@@ -104,12 +113,12 @@ pc::DosError TextEditor::Load(std::string_view dos_name) {
              : (lf != std::string::npos && (lf == 0 || first[lf - 1] != '\r')) ? "\n"
                                                                                 : "\r\n";
   if (buffer_.size() > 0 && static_cast<uint8_t>(buffer_.At(buffer_.size() - 1)) == kCtrlZ &&
-      loaded == size) {
+      !cut) {
     buffer_.Erase(buffer_.size() - 1, 1);
     ctrl_z_ = true;
   }
   if (error != DosError::kNone) return error;
-  if (loaded < size) {
+  if (cut) {
     loaded_in_part_ = true;
     Message("File too large: only the first " + Grouped(static_cast<size_t>(loaded)) +
             " bytes are loaded");
