@@ -156,6 +156,9 @@ class TextEditor : public ModalComponent {
   pc::DosError WriteBlock(std::string_view dos_name, bool ctrl_z);
   bool PrintBlock();
 
+  // Shows a notice through the message routine ("No block defined").
+  void Notice(std::string_view text) { Message(text); }
+
   // Draws the whole editor (frame, scroll bars, text, status) and places the cursor.
   void Draw();
   // Puts back what was under the editor's frame when it was first drawn.
