@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -429,6 +430,78 @@ TEST(TextEditor, PrintsTheBlock) {
   g.RunUntilEsc();
   ASSERT_EQ(g.messages.size(), 1u);
   EXPECT_EQ(g.messages[0], "No block defined");
+}
+
+}  // namespace
+}  // namespace vz::toolkit
+
+namespace vz::toolkit {
+namespace {
+
+TEST(TextEditor, BadInputLoadsAndSavesByteForByte) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"NUL bytes and binary", std::string("\0\x01\xFF\x80\r\n\0abc", 10)},
+      {"a 1 MB single line", std::string(1 << 20, 'q')},
+      {"no line end at the end", "a\r\nb"},
+      {"CR only", "a\rb\rc"},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    f.h.drive_c.Write("B.BIN", c.bytes);
+    ASSERT_EQ(f.editor.Load("C:\\B.BIN"), pc::DosError::kNone) << c.what;
+    EXPECT_EQ(f.editor.Text(), c.bytes) << c.what;
+    f.Keys({keys::kCtrlPgDn, K('!'), keys::kBackspace, keys::kF2});
+    f.RunUntilEsc();
+    EXPECT_EQ(f.h.drive_c.Read("B.BIN"), c.bytes) << c.what;
+    EXPECT_TRUE(f.messages.empty()) << c.what;
+  }
+  Fixture f;
+  std::filesystem::create_directory(f.h.drive_c.path() / "DIR");
+  EXPECT_NE(f.editor.Load("C:\\DIR"), pc::DosError::kNone);
+  EXPECT_NE(f.editor.Load("C:\\NONE.TXT"), pc::DosError::kNone);
+}
+
+TEST(TextEditor, ALeftClickPutsTheCursorOnTheCell) {
+  Fixture f;
+  f.kit.input.mouse().events = true;
+  f.kit.input.mouse().editor = true;
+  f.editor.SetText("first\r\nsecond line\r\nthird");
+  f.h.Click(4, 8).Key(keys::kEsc, 50);
+  f.editor.Draw();
+  f.editor.Run();
+  EXPECT_EQ(f.editor.line(), 2u);
+  EXPECT_EQ(f.editor.column(), 8u);
+  Fixture g;
+  g.kit.input.mouse().events = true;
+  g.kit.input.mouse().editor = true;
+  g.editor.SetText("one\r\ntwo");
+  g.h.Click(20, 50).Key(keys::kEsc, 50);  // below the text: its last line, at its end
+  g.editor.Draw();
+  g.editor.Run();
+  EXPECT_EQ(g.editor.line(), 2u);
+  EXPECT_EQ(g.editor.column(), 4u);
+}
+
+TEST(TextEditor, UndoBackToTheSavedTextIsUnmodified) {
+  Fixture f;
+  f.h.drive_c.Write("U.TXT", "abc");
+  ASSERT_EQ(f.editor.Load("C:\\U.TXT"), pc::DosError::kNone);
+  f.Keys({K('x'), keys::kF2, K('y')});
+  f.RunUntilEsc();
+  EXPECT_TRUE(f.editor.modified());
+  f.Keys({C('U')});
+  f.RunUntilEsc();
+  EXPECT_FALSE(f.editor.modified());
+  EXPECT_EQ(f.editor.Text(), "xabc");
+  f.Keys({C('U'), C('U')});
+  f.RunUntilEsc();
+  EXPECT_EQ(f.editor.Text(), "abc");
+  EXPECT_TRUE(f.editor.modified());
+  ASSERT_EQ(f.messages.size(), 1u);
+  EXPECT_EQ(f.messages[0], "Nothing to undo");
 }
 
 }  // namespace
