@@ -71,6 +71,8 @@ void TextEditor::BindKeys() {
   t.Bind(Q, ctrl('X'), Cmd::kScreenBottom);
   t.Bind(Q, ctrl('P'), Cmd::kPrevPosition);
   t.Bind(J, ctrl('L'), Cmd::kJumpToLine);
+  // A terminal sends Ctrl+J as a line feed, which reads as Enter: ^Q J reaches the command too.
+  t.Bind(Q, keys::Letter('J'), Cmd::kJumpToLine);
 
   t.Bind(keys::kEnter, Cmd::kNewLine);
   t.Bind(ctrl('N'), Cmd::kInsertLine);

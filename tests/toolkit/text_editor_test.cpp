@@ -222,10 +222,13 @@ TEST(TextEditor, SearchAndReplace) {
   {
     Fixture f;
     f.editor.SetText("1\r\n2\r\n3\r\n4");
-    f.texts = {"3"};
+    f.texts = {"3", "2"};
     f.Keys({C('J'), C('L')});
     f.RunUntilEsc();
     EXPECT_EQ(f.editor.line(), 3u);
+    f.Keys({C('Q'), K('j')});
+    f.RunUntilEsc();
+    EXPECT_EQ(f.editor.line(), 2u);
   }
 }
 
