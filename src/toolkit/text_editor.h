@@ -135,6 +135,8 @@ class TextEditor : public ModalComponent {
   // routine clears it.
   bool file_name_changed() const { return name_changed_; }
   void ClearFileNameChanged() { name_changed_ = false; }
+  // The DOS error of the last file operation (kNone when it went well).
+  pc::DosError last_error() const { return last_error_; }
   // True when the file was loaded cut to fit: saving it over its own name asks first.
   bool loaded_in_part() const { return loaded_in_part_; }
 
@@ -254,6 +256,7 @@ class TextEditor : public ModalComponent {
   void CenterLine();
   void WrapIfNeeded();
   bool NeedBlock();
+  pc::DosError LoadFile(std::string_view dos_name);
   pc::DosError WriteFileSafely(std::string_view dos_name, const std::function<bool(pc::Dos&, uint16_t)>& write);
   std::string DosErrorText(pc::DosError error) const;
 
@@ -277,6 +280,7 @@ class TextEditor : public ModalComponent {
   std::string file_name_;
   bool name_changed_ = false;
   bool loaded_in_part_ = false;
+  pc::DosError last_error_ = pc::DosError::kNone;
 
   size_t cursor_ = 0, cur_line_ = 1;
   size_t want_col_ = 0;

@@ -61,6 +61,11 @@ std::string TextEditor::DosErrorText(DosError error) const {
 // --- Loading.
 
 pc::DosError TextEditor::Load(std::string_view dos_name) {
+  last_error_ = LoadFile(dos_name);
+  return last_error_;
+}
+
+pc::DosError TextEditor::LoadFile(std::string_view dos_name) {
   pc::Dos& dos = kit_.machine.dos;
   uint16_t handle = 0;
   const std::string name(dos_name);
@@ -211,6 +216,7 @@ pc::DosError TextEditor::SaveAs(std::string_view dos_name) {
     return ok;
   };
   const DosError error = WriteFileSafely(dos_name, write);
+  last_error_ = error;
   if (error != DosError::kNone) {
     Message("Error writing " + std::string(dos_name) + ": " + DosErrorText(error));
     return error;
@@ -271,6 +277,7 @@ pc::DosError TextEditor::WriteBlock(std::string_view dos_name, bool ctrl_z) {
   const DosError error = WriteFileSafely(dos_name, [&](pc::Dos& dos, uint16_t handle) {
     return WriteAll(dos, handle, text) && (!ctrl_z || WriteAll(dos, handle, "\x1A"));
   });
+  last_error_ = error;
   if (error != DosError::kNone) {
     Message("Error writing " + std::string(dos_name) + ": " + DosErrorText(error));
   }

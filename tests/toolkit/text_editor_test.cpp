@@ -354,6 +354,7 @@ TEST(TextEditor, FailedSavesLeaveTheOldFile) {
     f.RunUntilEsc();
     ASSERT_EQ(f.messages.size(), 1u);
     EXPECT_EQ(f.messages[0], "Error writing C:\\SUB\\F.TXT: path not found");
+    EXPECT_EQ(f.editor.last_error(), pc::DosError::kPathNotFound);
     EXPECT_TRUE(f.editor.modified());
   }
   {  // a read-only file
