@@ -4,6 +4,7 @@
 #include <functional>
 #include <span>
 
+#include "files/edit_file_tool.h"
 #include "files/file_operations.h"
 #include "files/file_pickers.h"
 #include "files/font_choice.h"
@@ -193,16 +194,16 @@ const MenuCommand kMenuCommands[] = {
      }},
     {k::kEditTree, kWrap, [](MenuContext& c, int key) {
        Pick(c, key, c.settings.CurrentFile);
-       EditFileTool(c.console, c.settings.CurrentFile);
+       files::EditFileTool(c.console, c.settings.CurrentFile);
        return Stay();
      }},
     {k::kEditQuick, kWrap, [](MenuContext& c, int key) {
        Pick(c, key, c.settings.CurrentFile);
-       EditFileTool(c.console, c.settings.CurrentFile);
+       files::EditFileTool(c.console, c.settings.CurrentFile);
        return Stay();
      }},
     {k::kEditEnter, kWrap, [](MenuContext& c, int) {
-       AskAndRun(c, " Edit File:", [&](std::string& n) { EditFileTool(c.console, n); });
+       AskAndRun(c, " Edit File:", [&](std::string& n) { files::EditFileTool(c.console, n); });
        return Stay();
      }},
     {k::kLogOnDrive, kWrap, [](MenuContext& c, int) {

@@ -13,9 +13,6 @@ void NotYetHere(console::Console& console) {
 void BrowseFilesTool(console::Console& console, std::string&) {
   NotYetHere(console);
 }
-void EditFileTool(console::Console& console, std::string&) {
-  NotYetHere(console);
-}
 void ScanEdit(console::Console& console, midi::MidiDriver&, int16_t&, int16_t&, std::string&) {
   NotYetHere(console);
 }

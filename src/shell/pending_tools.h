@@ -1,6 +1,5 @@
-// The tools the menu reaches that land with their own work later: file pickers, viewer and
-// editor, drive log-on, the MIDI tools still to come, ScanEdit, and the DOS
-// shell. Each routine here stands in for its tool until the tool lands with it: it only
+// The tools the menu reaches that land with their own work later: the viewer, ScanEdit and
+// the DOS shell. Each routine here stands in for its tool until the tool lands with it: it only
 // clears the screen and returns, and changes none of the values it is handed, so a menu
 // choice never looks as if the tool had done its work. When a tool lands, its routine moves
 // to the tool's own file and leaves this one.
@@ -14,9 +13,8 @@
 
 namespace vz::shell {
 
-// Viewer and editor front-ends.
+// Viewer front-end.
 void BrowseFilesTool(console::Console& console, std::string& name);
-void EditFileTool(console::Console& console, std::string& name);
 
 
 // ScanEdit.

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "pc/keys.h"
+#include "toolkit/modal_loop.h"
 #include "toolkit/pull_down_menu.h"
 
 namespace vz::toolkit {
@@ -113,15 +114,9 @@ LastCommand PullDownMenu::Run() {
   // the round.
   int cycle_node = -1;
   int cycle_letter = -1;
-  while (last_command_ == LastCommand::kNone) {
-    const CommandTable::Result read = commands_.Read(kit_.input);
+  const auto apply = [&](const CommandTable::Result& read) {
     const int round_node = cycle_node, round_letter = cycle_letter;
     cycle_node = cycle_letter = -1;
-    if (commands_.IsUserCommand(read.command)) {
-      user_command_ = read.command;
-      last_command_ = LastCommand::kUserCommand;
-      break;
-    }
     const bool in_submenu = open_.size() > 1;
     const Node& deepest = nodes_[static_cast<size_t>(Deepest())];
     const int count = static_cast<int>(deepest.entries.size());
@@ -201,6 +196,15 @@ LastCommand PullDownMenu::Run() {
         cycle_letter = std::toupper(ch);
         break;
       }
+    }
+    return last_command_ == LastCommand::kNone ? LoopStep::kContinue : LoopStep::kStop;
+  };
+  if (last_command_ == LastCommand::kNone) {
+    ModalLoop loop(kit_.input, commands_);
+    const CommandTable::Result ended = loop.Run(apply);
+    if (loop.EndedByUserCommand()) {
+      user_command_ = ended.command;
+      last_command_ = LastCommand::kUserCommand;
     }
   }
   resume_ = open_;
