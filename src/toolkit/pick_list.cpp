@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "pc/keys.h"
+#include "toolkit/modal_loop.h"
 
 namespace vz::toolkit {
 
@@ -187,12 +188,8 @@ LastCommand PickList::Run() {
   }
   Draw();
   const int rows = window_.height();
-  for (;;) {
-    const CommandTable::Result read = commands_.Read(kit_.input);
-    if (commands_.IsUserCommand(read.command)) {
-      last_user_command_ = read.command;
-      return last_command_ = LastCommand::kUserCommand;
-    }
+  ModalLoop loop(kit_.input, commands_);
+  const CommandTable::Result ended = loop.Run([&](const CommandTable::Result& read) {
     switch (static_cast<PickCommand>(read.command)) {
       case PickCommand::kUp:
         MoveTo(current_ - 1);
@@ -215,12 +212,15 @@ LastCommand PickList::Run() {
         MoveTo(count_);
         break;
       case PickCommand::kSelect:
-        return last_command_ = LastCommand::kSelect;
+        last_command_ = LastCommand::kSelect;
+        return LoopStep::kStop;
       case PickCommand::kEscape:
-        return last_command_ = LastCommand::kEscape;
+        last_command_ = LastCommand::kEscape;
+        return LoopStep::kStop;
       case PickCommand::kClick:
         if (Click(kit_.input.click_row(), kit_.input.click_col())) {
-          return last_command_ = LastCommand::kSelect;
+          last_command_ = LastCommand::kSelect;
+          return LoopStep::kStop;
         }
         break;
       case PickCommand::kNone: {
@@ -230,7 +230,13 @@ LastCommand PickList::Run() {
         break;
       }
     }
+    return LoopStep::kContinue;
+  });
+  if (loop.EndedByUserCommand()) {
+    last_user_command_ = ended.command;
+    last_command_ = LastCommand::kUserCommand;
   }
+  return last_command_;
 }
 
 void PickList::Erase() {
