@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "files/browse_files.h"
 #include "files/font_choice.h"
 #include "files/printing.h"
 #include "midi_tools/bulk_dump.h"
@@ -172,12 +173,13 @@ MenuOutcome RunMenuCommand(MenuContext& c, int key) {
     case k::kViewQuick:
       wrap([&] {
         Pick(c, key, s.CurrentFile);
-        BrowseFilesTool(console, s.CurrentFile);
+        files::BrowseFilesTool(console, c.printer, s.CurrentFile);
       });
       break;
     case k::kViewEnter:
       wrap([&] {
-        AskAndRun(c, " View File:", [&](std::string& n) { BrowseFilesTool(console, n); });
+        AskAndRun(c, " View File:",
+                  [&](std::string& n) { files::BrowseFilesTool(console, c.printer, n); });
       });
       break;
     case k::kEditTree:

@@ -18,8 +18,7 @@ namespace vz::shell {
 void TreePick(console::Console& console, char& logged_drive, std::string& name);
 void QuickPick(console::Console& console, char& logged_drive, std::string& name);
 
-// Viewer and editor front-ends.
-void BrowseFilesTool(console::Console& console, std::string& name);
+// Editor front-end.
 void EditFileTool(console::Console& console, std::string& name);
 
 // Drive survey and log-on.

@@ -6,6 +6,7 @@
 
 #include "pc/keys.h"
 #include "toolkit/line_editor.h"
+#include "toolkit/modal_loop.h"
 
 namespace vz::toolkit {
 
@@ -79,9 +80,10 @@ FileBrowser::FileBrowser(Kit& kit, const Rect& window, const ColorSet& colors)
       return false;
     }
     if (confirm_overwrite && exists) {
-      std::string answer;
-      if (!routines_.ask_text("file exists, overwrite ? (Y/N)", 1, answer)) return false;
-      return answer == "Y" || answer == "y";
+      kit_.screen.Fill(status_row_, 1, kit_.screen.Cols(), ' ',
+                       colors_.Attr(ColorRole::kMessageLine, kit_.machine.video));
+      return ReadSingleChar(kit_, LineEditorColors::From(colors_, kit_.machine.video),
+                            " file exists, overwrite ?", status_row_, 1, "YN", 'N') == 'Y';
     }
     return true;
   };
@@ -535,7 +537,11 @@ void FileBrowser::CheckFile() {
     if (block_end_ && *block_end_ > now) block_end_ = now;
     if (block_begin_ && *block_begin_ > now) block_begin_ = now;
     match_.reset();
-    GoTo(std::min(cursor_offset(), now), false);
+    const uint64_t at = std::min(hex_ ? top_ : top_, now);
+    top_ = 0;
+    top_line_ = 1;
+    row_ = 0;
+    GoTo(at, true);
   }
   known_size_ = now;
   if (!told_deleted_ && !kit_.machine.dos.PlainFileExists(window_file_.name())) {
@@ -551,25 +557,42 @@ int FileBrowser::Run() {
   if (!window_file_.is_open() || status_ != component_status::kOk) {
     return last_command_ = static_cast<int>(C::kError);
   }
-  for (;;) {
+  bool failed = false;
+  const auto before_read = [this, &failed] {
     CheckFile();
     if (window_file_.read_failed()) {
+      failed = true;
       Message("Error reading " + window_file_.name());
-      return last_command_ = static_cast<int>(C::kError);
+      // Leave at once: a key is put back for the loop to end on.
+      return;
     }
     Draw();
-    const CommandTable::Result r = commands_.Read(kit_.input);
-    const int command = r.command;
+  };
+  ModalLoop loop(kit_.input, commands_);
+  const auto step = [this](const CommandTable::Result& read) {
+    const int command = read.command;
     if (command == CommandTable::kNone) {
       ErrorBeep(kit_.machine);
-      continue;
+      return LoopStep::kContinue;
     }
-    if (commands_.IsUserCommand(command) || command == static_cast<int>(C::kQuit) ||
-        command == static_cast<int>(C::kClose) || command == static_cast<int>(C::kHelp)) {
-      return last_command_ = command;
+    if (command == static_cast<int>(C::kQuit) || command == static_cast<int>(C::kClose) ||
+        command == static_cast<int>(C::kHelp)) {
+      return LoopStep::kStop;
     }
     Apply(command);
+    return window_file_.read_failed() ? LoopStep::kStop : LoopStep::kContinue;
+  };
+  // A read error found before a read ends the run without waiting for a key.
+  before_read();
+  if (failed) return last_command_ = static_cast<int>(C::kError);
+  const CommandTable::Result r = loop.Run(step, [&] {
+    if (!failed) before_read();
+  });
+  if (failed || window_file_.read_failed()) {
+    if (!failed) Message("Error reading " + window_file_.name());
+    return last_command_ = static_cast<int>(C::kError);
   }
+  return last_command_ = r.command;
 }
 
 bool FileBrowser::Apply(int command) {

@@ -465,6 +465,7 @@ TEST_F(MainMenuTest, ANameThatIsNotThereBeepsAndPicksFromTheLoggedDrive) {
     const int beeps_before = h.tones.CountOn(kBeepHz);
     Type(c.typed);
     Press(keys::kEnter);
+    Press(keys::kF10);  // the browser ends on F10
     EXPECT_EQ(RunMenuCommand(context, item_keys::kViewEnter), MenuOutcome::kStay);
     EXPECT_EQ(settings.CurrentFile, c.current_after);
     EXPECT_EQ(h.tones.CountOn(kBeepHz) - beeps_before, c.beeps);
