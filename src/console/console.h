@@ -24,6 +24,9 @@ struct Console {
   // At most kMaxAlertMessage characters are shown.
   std::string alert_message;
   static constexpr std::size_t kMaxAlertMessage = 255;
+  // EditorFileName: the file in the text editor (upper case, at most 79 characters), shown on
+  // the editor's status line; the text editor and ScanEdit set it.
+  std::string editor_file_name;
 };
 
 // Draws the prompt at (row, col) in black on red and an editing field after it; the proposed

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "files/browse_files.h"
+#include "files/edit_file_tool.h"
 #include "files/font_choice.h"
 #include "files/printing.h"
 #include "midi_tools/bulk_dump.h"
@@ -186,11 +187,11 @@ MenuOutcome RunMenuCommand(MenuContext& c, int key) {
     case k::kEditQuick:
       wrap([&] {
         Pick(c, key, s.CurrentFile);
-        EditFileTool(console, s.CurrentFile);
+        files::EditFileTool(console, s.CurrentFile);
       });
       break;
     case k::kEditEnter:
-      wrap([&] { AskAndRun(c, " Edit File:", [&](std::string& n) { EditFileTool(console, n); }); });
+      wrap([&] { AskAndRun(c, " Edit File:", [&](std::string& n) { files::EditFileTool(console, n); }); });
       break;
     case k::kLogOnDrive:
       wrap([&] { LogOnDrive(console, s.LoggedDrive, s.CurrentFile); });

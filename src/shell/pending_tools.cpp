@@ -16,9 +16,6 @@ void TreePick(console::Console& console, char&, std::string&) {
 void QuickPick(console::Console& console, char&, std::string&) {
   NotYetHere(console);
 }
-void EditFileTool(console::Console& console, std::string&) {
-  NotYetHere(console);
-}
 void LogOnDrive(console::Console& console, char&, std::string&) {
   NotYetHere(console);
 }

@@ -1,5 +1,5 @@
-// The tools the menu reaches that land with their own work later: file pickers, viewer and
-// editor, drive log-on, file operations, the MIDI tools still to come, ScanEdit, and the DOS
+// The tools the menu reaches that land with their own work later: file pickers, the viewer,
+// drive log-on, file operations, the MIDI tools still to come, ScanEdit, and the DOS
 // shell. Each routine here stands in for its tool until the tool lands with it: it only
 // clears the screen and returns, and changes none of the values it is handed, so a menu
 // choice never looks as if the tool had done its work. When a tool lands, its routine moves
@@ -17,9 +17,6 @@ namespace vz::shell {
 // File pickers: the picked name would be left in name; until they land name stays as it was.
 void TreePick(console::Console& console, char& logged_drive, std::string& name);
 void QuickPick(console::Console& console, char& logged_drive, std::string& name);
-
-// Editor front-end.
-void EditFileTool(console::Console& console, std::string& name);
 
 // Drive survey and log-on.
 void LogOnDrive(console::Console& console, char& logged_drive, std::string& current_file);
