@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "console/standard_colors.h"
+#include "files/editor_routines.h"
 #include "pc/keys.h"
-#include "toolkit/line_editor.h"
 
 namespace vz::files {
 
@@ -14,97 +14,10 @@ namespace {
 
 namespace keys = pc::keys;
 using toolkit::BrowserCommand;
-using toolkit::ColorRole;
 
-constexpr int kMessageRow = 1;
 constexpr uint8_t kHelpHeaderAttr = 0x2E;
 constexpr uint8_t kHelpTextAttr = 0x0F;
 constexpr size_t kMaxDirectory = 64;
-
-uint8_t Pair7(console::Console& c) {
-  return console::StandardColors.Attr(ColorRole::kMessageLine, c.machine().video);
-}
-
-void BlankRow1(console::Console& c) {
-  c.screen().Fill(kMessageRow, 1, c.screen().Cols(), ' ', Pair7(c));
-}
-
-// Keeps the cursor's place and look while a routine uses row 1.
-struct KeptCursor {
-  explicit KeptCursor(pc::Video& v)
-      : video(v), row(v.cursor_row()), col(v.cursor_col()), start(v.cursor_start()),
-        end(v.cursor_end()), visible(v.cursor_visible()) {}
-  ~KeptCursor() {
-    video.SetCursor(row, col);
-    video.SetCursorShape(start, end);
-    video.SetCursorVisible(visible);
-  }
-  pc::Video& video;
-  int row, col;
-  uint8_t start, end;
-  bool visible;
-};
-
-// The browser's message: " " + text + ". Press any key..." on row 1 in pair 7, the cursor
-// right after it, one key read.
-void BrowserMessage(console::Console& c, std::string_view text) {
-  KeptCursor kept(c.machine().video);
-  BlankRow1(c);
-  const std::string shown = " " + std::string(text) + ". Press any key...";
-  c.screen().FastWrite(shown, kMessageRow, 1, Pair7(c));
-  c.screen().NormalCursor();
-  c.machine().video.SetCursor(kMessageRow - 1, std::min<int>(79, static_cast<int>(shown.size())));
-  c.input().ReadKeyOrButton();
-}
-
-// The editor's message, which the file-name question uses: " " + text + ". press a key...",
-// the cursor two columns after it, one key read, row 1 blanked.
-void EditorMessage(console::Console& c, std::string_view text) {
-  KeptCursor kept(c.machine().video);
-  BlankRow1(c);
-  const std::string shown = " " + std::string(text) + ". press a key...";
-  c.screen().NormalCursor();
-  c.screen().FastWrite(shown, kMessageRow, 1, Pair7(c));
-  c.machine().video.SetCursor(kMessageRow - 1,
-                              std::min<int>(79, static_cast<int>(shown.size()) + 1));
-  c.input().ReadKeyOrButton();
-  BlankRow1(c);
-}
-
-// One-line input on row 1 after " " + prompt; false on Esc.
-bool TextQuestion(console::Console& c, std::string_view prompt, int length, std::string& text) {
-  BlankRow1(c);
-  toolkit::LineEditor editor(
-      c.kit, toolkit::LineEditorColors::From(console::StandardColors, c.machine().video));
-  const std::string shown = " " + std::string(prompt);
-  const int prompt_length = static_cast<int>(shown.size());
-  const int width = prompt_length + length > 80 ? 79 - prompt_length : length;
-  const auto result = editor.Read(shown, kMessageRow, 1, length, width, text);
-  BlankRow1(c);
-  return result != toolkit::LineEditCommand::kCancel;
-}
-
-// Y or N on row 1; true for Y.
-bool YesNo(console::Console& c, std::string_view prompt, char proposal) {
-  BlankRow1(c);
-  const char answer = toolkit::ReadSingleChar(
-      c.kit, toolkit::LineEditorColors::From(console::StandardColors, c.machine().video),
-      " " + std::string(prompt), kMessageRow, 1, "YN", proposal);
-  BlankRow1(c);
-  return answer == 'Y';
-}
-
-bool FileNameQuestion(console::Console& c, std::string_view prompt, int length, bool must_exist,
-                      bool confirm_overwrite, std::string& name) {
-  if (!TextQuestion(c, prompt, length, name)) return false;
-  const bool exists = c.machine().dos.PlainFileExists(name);
-  if (confirm_overwrite) return !exists || YesNo(c, "file exists, overwrite ?", 'N');
-  if (!exists && must_exist) {
-    EditorMessage(c, "file not found!");
-    return false;
-  }
-  return true;
-}
 
 // The folder part of a mask with its trailing backslash ("C:\MIDI\" of "C:\MIDI\*.HEX";
 // "C:" of "C:*.*"; nothing for a bare name), at most 64 characters.
@@ -146,11 +59,11 @@ void InstallBrowserRoutines(console::Console& console, PrinterOutput& printer,
   toolkit::BrowserRoutines& r = browser.routines();
   r.message = [&console](std::string_view text) { BrowserMessage(console, text); };
   r.ask_text = [&console](std::string_view prompt, int length, std::string& text) {
-    return TextQuestion(console, prompt, length, text);
+    return TextQuestion(console, prompt, length, true, false, text);
   };
   r.ask_file_name = [&console](std::string_view prompt, int length, bool must_exist,
                                bool confirm_overwrite, std::string& name) {
-    return FileNameQuestion(console, prompt, length, must_exist, confirm_overwrite, name);
+    return FileNameQuestion(console, prompt, "", length, must_exist, confirm_overwrite, name);
   };
   r.print = [&printer](std::string_view bytes) { return printer.Write(bytes); };
   r.print_done = [&printer] { printer.Flush(); };
