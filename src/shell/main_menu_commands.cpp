@@ -14,6 +14,7 @@
 #include "midi_tools/program_change.h"
 #include "scan/hex_bin_chart.h"
 #include "scan/midi_scan.h"
+#include "scan/scan_edit.h"
 #include "shell/about_screen.h"
 #include "shell/pending_tools.h"
 #include "shell/system_panel.h"
@@ -334,7 +335,12 @@ MenuOutcome RunMenuCommand(MenuContext& c, int key) {
       wrap([&] { scan::HexBinChart(console.screen(), console.input()); });
       break;
     case k::kScanEdit:
-      wrap([&] { ScanEdit(console, driver, s.ByteDelay, s.F7Delay, s.CurrentFile); });
+      wrap([&] {
+        scan::ScanEditContext edit{console, driver, c.printer,
+                                   {s.MidiAvailable, s.MidiAddress, s.MidiIrq}, s.LoggedDrive,
+                                   [&](char& drive, std::string& n) { QuickPick(console, drive, n); }};
+        scan::ScanEdit(edit, s.ByteDelay, s.F7Delay, s.CurrentFile);
+      });
       break;
     default:
       break;

@@ -31,9 +31,6 @@ void RenameFileTool(console::Console& console, std::string&) {
 void SysExCommand(console::Console& console, midi::MidiDriver&, bool, char&, std::string&) {
   NotYetHere(console);
 }
-void ScanEdit(console::Console& console, midi::MidiDriver&, int16_t&, int16_t&, std::string&) {
-  NotYetHere(console);
-}
 int RunDosShell(console::Console& console, const std::string&) {
   NotYetHere(console);
   return 0;
