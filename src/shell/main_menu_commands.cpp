@@ -4,6 +4,7 @@
 #include <functional>
 #include <span>
 
+#include "files/browse_files.h"
 #include "files/edit_file_tool.h"
 #include "files/file_operations.h"
 #include "files/file_pickers.h"
@@ -18,6 +19,7 @@
 #include "midi_tools/sysex_command.h"
 #include "scan/hex_bin_chart.h"
 #include "scan/midi_scan.h"
+#include "scan/scan_edit.h"
 #include "shell/about_screen.h"
 #include "shell/pending_tools.h"
 #include "shell/system_panel.h"
@@ -180,16 +182,16 @@ ToolCard CardOf(const AppSettings& s) { return {s.MidiAvailable, s.MidiAddress, 
 const MenuCommand kMenuCommands[] = {
     {k::kViewTree, kWrap, [](MenuContext& c, int key) {
        Pick(c, key, c.settings.CurrentFile);
-       BrowseFilesTool(c.console, c.settings.CurrentFile);
+       files::BrowseFilesTool(c.console, c.printer, c.settings.CurrentFile);
        return Stay();
      }},
     {k::kViewQuick, kWrap, [](MenuContext& c, int key) {
        Pick(c, key, c.settings.CurrentFile);
-       BrowseFilesTool(c.console, c.settings.CurrentFile);
+       files::BrowseFilesTool(c.console, c.printer, c.settings.CurrentFile);
        return Stay();
      }},
     {k::kViewEnter, kWrap, [](MenuContext& c, int) {
-       AskAndRun(c, " View File:", [&](std::string& n) { BrowseFilesTool(c.console, n); });
+       AskAndRun(c, " View File:", [&](std::string& n) { files::BrowseFilesTool(c.console, c.printer, n); });
        return Stay();
      }},
     {k::kEditTree, kWrap, [](MenuContext& c, int key) {
@@ -387,8 +389,11 @@ const MenuCommand kMenuCommands[] = {
        return Stay();
      }},
     {k::kScanEdit, kWrap, [](MenuContext& c, int) {
-       ScanEdit(c.console, c.driver, c.settings.ByteDelay, c.settings.F7Delay,
-                c.settings.CurrentFile);
+       AppSettings& s = c.settings;
+       scan::ScanEditContext edit{
+           c.console, c.driver, c.printer, CardOf(s), s.LoggedDrive,
+           [&c](char& drive, std::string& n) { files::QuickPick(c.console, drive, n); }};
+       scan::ScanEdit(edit, s.ByteDelay, s.F7Delay, s.CurrentFile);
        return Stay();
      }},
 };

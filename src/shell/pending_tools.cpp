@@ -10,12 +10,6 @@ void NotYetHere(console::Console& console) {
 }
 }  // namespace
 
-void BrowseFilesTool(console::Console& console, std::string&) {
-  NotYetHere(console);
-}
-void ScanEdit(console::Console& console, midi::MidiDriver&, int16_t&, int16_t&, std::string&) {
-  NotYetHere(console);
-}
 int RunDosShell(console::Console& console, const std::string&) {
   NotYetHere(console);
   return 0;

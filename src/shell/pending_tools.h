@@ -1,5 +1,5 @@
-// The tools the menu reaches that land with their own work later: the viewer, ScanEdit and
-// the DOS shell. Each routine here stands in for its tool until the tool lands with it: it only
+// The tools the menu reaches that land with their own work later: the DOS shell. The
+// routine here stands in for its tool until the tool lands with it: it only
 // clears the screen and returns, and changes none of the values it is handed, so a menu
 // choice never looks as if the tool had done its work. When a tool lands, its routine moves
 // to the tool's own file and leaves this one.
@@ -13,13 +13,7 @@
 
 namespace vz::shell {
 
-// Viewer front-end.
-void BrowseFilesTool(console::Console& console, std::string& name);
 
-
-// ScanEdit.
-void ScanEdit(console::Console& console, midi::MidiDriver& driver, int16_t& byte_delay,
-              int16_t& f7_delay, std::string& current_file);
 
 // The DOS shell: swaps the program out and runs the command processor with parameters. The
 // result is 0 when it ran, -1 when the free list could not be stored, -5 when neither EMS nor

@@ -466,6 +466,7 @@ TEST_F(MainMenuTest, ANameThatIsNotThereBeepsAndPicksFromTheLoggedDrive) {
     Type(c.typed);
     Press(keys::kEnter);
     if (c.beeps != 0) Press(keys::kEsc);  // leaves the tree of the fallback
+    Press(keys::kF10);  // the browser ends on F10
     EXPECT_EQ(RunMenuCommand(context, item_keys::kViewEnter), MenuOutcome::kStay);
     EXPECT_EQ(settings.CurrentFile, c.current_after);
     EXPECT_EQ(h.tones.CountOn(kBeepHz) - beeps_before, c.beeps);

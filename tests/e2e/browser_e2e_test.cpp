@@ -1,0 +1,94 @@
+// The real binary's View File on a pseudo-terminal: the browser steps through the files of the
+// drive (Esc the next file, F10 ends), shows its help with F1, and the menu comes back.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/headless.h"
+#include "support/pty_runner.h"
+
+namespace vz::test {
+namespace {
+
+constexpr int kDeadlineMs = 20'000;
+const std::string kBinary = VZ_BINARY_DIR "/mox_ime";
+constexpr const char* kF1 = "\x1bOP";
+constexpr const char* kF10 = "\x1b[21~";
+constexpr const char* kDown = "\x1b[B";
+
+// The binary in a home folder of its own (drive C:) holding the card's figures and three
+// HEX files.
+class ViewBinary {
+ public:
+  ViewBinary()
+      : runner_(kBinary, {"--midi", "none", "--no-sound"}, 25, 80,
+                {{"TERM", "xterm-256color"},
+                 {"XDG_STATE_HOME", state_.path().string()},
+                 {"HOME", home_.dir.path().string()},
+                 {"MOX_IME_MIDI", ""},
+                 {"MOX_IME_PRINTER", ""},
+                 {"NO_COLOR", ""}},
+                home_.dir.path().string()) {}
+  PtyRunner& run() { return runner_; }
+
+ private:
+  struct Home {
+    Home() {
+      dir.Write("MOX_IME.CFG", "0330\r\n2\r\n");
+      dir.Write("A.HEX", "F0 41 10 F7\r\n");
+      dir.Write("B.HEX", "F0 42 20 F7\r\n");
+      dir.Write("C.HEX", "F0 43 30 F7\r\n");
+    }
+    TempDir dir;
+  };
+  TempDir state_;
+  Home home_;
+  PtyRunner runner_;
+};
+
+bool Has(const PtyRunner& run, int row0, const std::string& text) {
+  return run.screen().Row(row0).find(text) != std::string::npos;
+}
+
+TEST(BrowserEndToEnd, StepsThroughTheFilesWithHelpAndEndsOnF10) {
+  ViewBinary binary;
+  PtyRunner& run = binary.run();
+  ASSERT_TRUE(run.WaitFor([&] { return Has(run, 9, "PRESS KEY OR MOUSE BUTTON"); }, kDeadlineMs))
+      << run.screen().Screen();
+  run.Send("x");
+  ASSERT_TRUE(run.WaitFor([&] { return Has(run, 24, "FILE: "); }, kDeadlineMs))
+      << run.screen().Screen();
+  // OS Options, View File, Enter Path/File; a name that is not there falls back to C:\*.*.
+  run.Send("o");
+  run.Send("v");
+  run.Send("e");
+  ASSERT_TRUE(run.WaitFor([&] { return Has(run, 4, "View File:"); }, kDeadlineMs))
+      << run.screen().Screen();
+  run.Send("C:\\NOTHERE\r");
+  ASSERT_TRUE(run.WaitFor([&] { return Has(run, 0, " C:\\A.HEX") && Has(run, 1, "F0 41 10 F7"); },
+                          kDeadlineMs))
+      << run.screen().Screen();
+  EXPECT_TRUE(Has(run, 0, "Line 1 "));
+  // F1: the help page; its closing Esc also ends A.HEX, and B.HEX follows.
+  run.Send(kF1);
+  ASSERT_TRUE(run.WaitFor([&] { return Has(run, 0, "Press key or Mouse button = Quit"); },
+                          kDeadlineMs))
+      << run.screen().Screen();
+  EXPECT_TRUE(Has(run, 23, "Toggle tab expansion       <^Q><^T>"));
+  run.Send("\x1b");
+  ASSERT_TRUE(run.WaitFor([&] { return Has(run, 0, " C:\\B.HEX") && Has(run, 1, "F0 42 20 F7"); },
+                          kDeadlineMs))
+      << run.screen().Screen();
+  run.Send(kDown);
+  run.Send("\x1b");
+  ASSERT_TRUE(run.WaitFor([&] { return Has(run, 0, " C:\\C.HEX"); }, kDeadlineMs))
+      << run.screen().Screen();
+  // F10 ends the whole browse: the main screen again, the configuration file never shown.
+  run.Send(kF10);
+  ASSERT_TRUE(run.WaitFor([&] { return Has(run, 24, "FILE: "); }, kDeadlineMs))
+      << run.screen().Screen();
+  EXPECT_EQ(run.output().find("MOX_IME.CFG    "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vz::test
