@@ -457,9 +457,20 @@ size_t KeyDecoder::DecodeSs3(std::string_view s, std::vector<InputEvent>& out) {
   } else if (final == 'M') {
     PushKey(pc::keys::kEnter, out);  // keypad Enter
   } else if (final >= 'j' && final <= 'y') {
-    // The keypad in application mode: * + , - . / and the digits.
+    // The keypad in application mode: * + , - . / and the digits. The digits and the point
+    // come as the BIOS gives them with NumLock on: the character with the keypad key's own
+    // scan code (7 with Home's 47h), so a tool that pages by scan code pages on them too.
     static constexpr char kKeypad[] = "*+,-./0123456789";
-    PushKey(pc::keys::ForChar(kKeypad[final - 'j']), out);
+    static constexpr uint8_t kKeypadScan[] = {0x52, 0x4F, 0x50, 0x51, 0x4B,
+                                              0x4C, 0x4D, 0x47, 0x48, 0x49};
+    const char ch = kKeypad[final - 'j'];
+    if (ch >= '0' && ch <= '9') {
+      PushKey(static_cast<uint16_t>(kKeypadScan[ch - '0'] << 8 | static_cast<uint8_t>(ch)), out);
+    } else if (ch == '.') {
+      PushKey(0x532E, out);
+    } else {
+      PushKey(pc::keys::ForChar(ch), out);
+    }
   } else if (final == 'X') {
     PushKey(pc::keys::ForChar('='), out);
   } else {
