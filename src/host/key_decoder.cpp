@@ -514,7 +514,11 @@ void KeyDecoder::Mouse(int code, int x, int y, bool release, std::vector<InputEv
     if (motion) {
       if (button == 3) held_ = 0;  // moving with nothing held: any lost release is over
     } else {
-      const uint8_t mask = button == 0 ? pc::buttons::kLeft : button == 2 ? pc::buttons::kRight : 0;
+      // The mouse driver knows two buttons; the middle one reads as both pressed together,
+      // which is what the program's tools give the middle button's meaning to.
+      const uint8_t mask = button == 0   ? pc::buttons::kLeft
+                           : button == 2 ? pc::buttons::kRight
+                                         : pc::buttons::kBoth;
       held_ = release ? static_cast<uint8_t>(held_ & ~mask) : static_cast<uint8_t>(held_ | mask);
     }
   }

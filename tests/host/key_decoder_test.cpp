@@ -301,7 +301,7 @@ const MouseCase kMouseCases[] = {
      "\x1b[<0;1;1M\x1b[<35;2;2M",
      {MouseAt(0, 0, kL), MouseAt(1, 1, 0)}},
     {"ModifierBitsIgnored", "\x1b[<16;7;7M", {MouseAt(6, 6, kL)}},
-    {"MiddleButtonOnlyMoves", "\x1b[<1;7;8M", {MouseAt(7, 6, 0)}},
+    {"MiddleButtonIsBoth", "\x1b[<1;7;8M\x1b[<1;7;8m", {MouseAt(7, 6, kB), MouseAt(7, 6, 0)}},
     {"WheelOnlyMoves", "\x1b[<64;7;8M", {MouseAt(7, 6, 0)}},
     {"ClampedToTheScreen",
      "\x1b[<35;200;300M\x1b[<35;0;0M",
