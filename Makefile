@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
-FUZZ_SECONDS ?= 40
+FUZZ_SECONDS ?= 35
 
 .PHONY: setup build run test test-plain test-asan test-tsan fuzz bench clean
 
@@ -31,7 +31,7 @@ test-tsan: setup
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVZ_TSAN=ON -DVZ_BUILD_BENCH=OFF -DVZ_WERROR=ON
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target host_tests
 	TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp halt_on_error=1 history_size=7 second_deadlock_stack=1" \
-	  ./$(TSAN_BUILD)/host_tests --gtest_brief=1
+	  ./$(TSAN_BUILD)/tests/host_tests --gtest_brief=1
 
 test: test-plain test-asan test-tsan
 

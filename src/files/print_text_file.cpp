@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "files/printing.h"
-#include "pc/dos_text.h"
+#include "pc/dos.h"
 
 namespace vz::files {
 
@@ -17,45 +17,86 @@ constexpr std::size_t kReadBuffer = 4096;
 // The file's lines as DOS reads them (a line ends at CR, an LF right after it belongs to the
 // line end, a Ctrl-Z or the physical end ends the file). A lone LF inside a DOS line also
 // ends a printed line: files made on this host then print line by line instead of running
-// together and being cut at 255 characters.
+// together, and an LF right before a CR is that line's end, not an empty line of its own.
+// The file streams through one buffer and each line keeps only what is printed of it, so a
+// file of any size, or a line of any length, prints in the same small memory.
 class PrintLines {
  public:
-  explicit PrintLines(pc::Dos& dos) : reader_(dos, kReadBuffer) {}
-  pc::DosError Open(std::string_view name) { return reader_.Open(name); }
-  void Close() { reader_.Close(); }
-  bool failed() const { return reader_.error() != pc::DosError::kNone; }
+  explicit PrintLines(pc::Dos& dos) : dos_(dos), buffer_(kReadBuffer) {}
+  ~PrintLines() { Close(); }
+  PrintLines(const PrintLines&) = delete;
+  PrintLines& operator=(const PrintLines&) = delete;
+
+  pc::DosError Open(std::string_view name) {
+    const pc::DosError error = dos_.Open(name, pc::OpenMode::kRead, handle_);
+    open_ = error == pc::DosError::kNone;
+    return error;
+  }
+  void Close() {
+    if (open_) dos_.Close(handle_);
+    open_ = false;
+  }
+  bool failed() const { return failed_; }
 
   // Whether the file has no lines left.
-  bool AtEnd() { return next_ >= pieces_.size() && (failed() || reader_.Eof()); }
+  bool AtEnd() {
+    const int c = Peek();
+    return c < 0 || c == kCtrlZ;
+  }
 
   // The next line, cut to max characters; false when there is none (or reading failed).
   bool ReadLine(std::string& line, std::size_t max) {
     line.clear();
-    if (next_ >= pieces_.size() && !Split()) return false;
-    line = pieces_[next_++];
-    if (line.size() > max) line.resize(max);
-    return true;
+    if (AtEnd()) return false;
+    for (;;) {
+      const int c = Peek();
+      if (c < 0 || c == kCtrlZ) return true;  // the file ends the line
+      ++pos_;
+      if (c == '\r') {
+        if (Peek() == '\n') ++pos_;
+        return true;
+      }
+      if (c == '\n') {
+        if (Peek() == '\r') {
+          ++pos_;
+          if (Peek() == '\n') ++pos_;
+        }
+        return true;
+      }
+      if (line.size() < max) line += static_cast<char>(c);
+    }
   }
 
  private:
-  bool Split() {
-    pieces_.clear();
-    next_ = 0;
-    std::string whole;
-    if (!reader_.ReadLine(whole)) return false;
-    std::size_t start = 0;
-    for (std::size_t lf = whole.find('\n'); lf != std::string::npos; lf = whole.find('\n', start)) {
-      pieces_.push_back(whole.substr(start, lf - start));
-      start = lf + 1;
+  static constexpr int kCtrlZ = 0x1A;
+
+  // The next byte without taking it; -1 at the physical end or after a read error.
+  int Peek() {
+    if (pos_ == len_) {
+      if (!open_ || failed_ || at_end_) return -1;
+      std::size_t done = 0;
+      if (dos_.Read(handle_, buffer_.data(), buffer_.size(), done) != pc::DosError::kNone) {
+        failed_ = true;
+        return -1;
+      }
+      pos_ = 0;
+      len_ = done;
+      if (done == 0) {
+        at_end_ = true;
+        return -1;
+      }
     }
-    // An LF right before the line end is that line's end, not an empty line of its own.
-    if (start < whole.size() || pieces_.empty()) pieces_.push_back(whole.substr(start));
-    return true;
+    return buffer_[pos_];
   }
 
-  pc::DosTextReader reader_;
-  std::vector<std::string> pieces_;
-  std::size_t next_ = 0;
+  pc::Dos& dos_;
+  std::vector<uint8_t> buffer_;
+  std::size_t pos_ = 0;
+  std::size_t len_ = 0;
+  uint16_t handle_ = 0;
+  bool open_ = false;
+  bool failed_ = false;
+  bool at_end_ = false;
 };
 
 // Whether the file is the host file the printer writes into: its printout would be read back

@@ -457,9 +457,20 @@ size_t KeyDecoder::DecodeSs3(std::string_view s, std::vector<InputEvent>& out) {
   } else if (final == 'M') {
     PushKey(pc::keys::kEnter, out);  // keypad Enter
   } else if (final >= 'j' && final <= 'y') {
-    // The keypad in application mode: * + , - . / and the digits.
+    // The keypad in application mode: * + , - . / and the digits. The digits and the point
+    // come as the BIOS gives them with NumLock on: the character with the keypad key's own
+    // scan code (7 with Home's 47h), so a tool that pages by scan code pages on them too.
     static constexpr char kKeypad[] = "*+,-./0123456789";
-    PushKey(pc::keys::ForChar(kKeypad[final - 'j']), out);
+    static constexpr uint8_t kKeypadScan[] = {0x52, 0x4F, 0x50, 0x51, 0x4B,
+                                              0x4C, 0x4D, 0x47, 0x48, 0x49};
+    const char ch = kKeypad[final - 'j'];
+    if (ch >= '0' && ch <= '9') {
+      PushKey(static_cast<uint16_t>(kKeypadScan[ch - '0'] << 8 | static_cast<uint8_t>(ch)), out);
+    } else if (ch == '.') {
+      PushKey(0x532E, out);
+    } else {
+      PushKey(pc::keys::ForChar(ch), out);
+    }
   } else if (final == 'X') {
     PushKey(pc::keys::ForChar('='), out);
   } else {
@@ -503,7 +514,11 @@ void KeyDecoder::Mouse(int code, int x, int y, bool release, std::vector<InputEv
     if (motion) {
       if (button == 3) held_ = 0;  // moving with nothing held: any lost release is over
     } else {
-      const uint8_t mask = button == 0 ? pc::buttons::kLeft : button == 2 ? pc::buttons::kRight : 0;
+      // The mouse driver knows two buttons; the middle one reads as both pressed together,
+      // which is what the program's tools give the middle button's meaning to.
+      const uint8_t mask = button == 0   ? pc::buttons::kLeft
+                           : button == 2 ? pc::buttons::kRight
+                                         : pc::buttons::kBoth;
       held_ = release ? static_cast<uint8_t>(held_ & ~mask) : static_cast<uint8_t>(held_ | mask);
     }
   }

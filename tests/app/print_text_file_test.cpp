@@ -109,6 +109,13 @@ TEST_F(PrintFile, LinesAsDosReadsThem) {
        ""},
       {"tab\there\x0C\r\n", "tab\there\x0C\r\n"},
       {std::string(300, 'x') + "\r\nnext\r\n", std::string(255, 'x') + "\r\nnext\r\n"},
+      {"a\n\r\nb\r\n", "a\r\nb\r\n"},  // an LF right before the line end is that end
+      {"a\n\nb", "a\r\n\r\nb\r\n"},
+      {"\n", "\r\n"},
+      {"a\r\r", "a\r\n\r\n"},
+      // Lines far longer than the read buffer, ended by LF: each prints its first 255.
+      {std::string(9000, 'y') + "\n" + std::string(5000, 'w') + "\nz\n",
+       std::string(255, 'y') + "\r\n" + std::string(255, 'w') + "\r\nz\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file.substr(0, 20));

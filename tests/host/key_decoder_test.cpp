@@ -145,7 +145,12 @@ const KeyCase kKeyCases[] = {
     {"AltLetterCsiU", "\x1b[120;3u", {k::kAltX}},
     {"CtrlTabCsiU", "\x1b[9;5u", {0x9400}},
     // Keypad in application mode.
-    {"KeypadEnterAndDigits", "\x1bOM\x1bOq\x1bOk", {k::kEnter, 0x0231, 0x0D2B}},
+    {"KeypadEnterAndDigits", "\x1bOM\x1bOq\x1bOk", {k::kEnter, 0x4F31, 0x0D2B}},
+    // The keypad's digits with NumLock on carry their keys' scan codes: 7 Home, 1 End,
+    // 3 PgDn, 9 PgUp, as the BIOS reports them.
+    {"KeypadDigitsWithTheirScanCodes",
+     "\x1bOw\x1bOq\x1bOs\x1bOy\x1bOp\x1bOn",
+     {0x4737, 0x4F31, 0x5133, 0x4939, 0x5230, 0x532E}},
     // UTF-8 of code page 437 characters; others are dropped.
     {"Utf8Latin", "\xc3\xa9\xc3\x87", {0x0082, 0x0080}},
     {"Utf8BoxAndBlock", "\xe2\x95\x90\xe2\x96\x88", {0x00CD, 0x00DB}},
@@ -296,7 +301,7 @@ const MouseCase kMouseCases[] = {
      "\x1b[<0;1;1M\x1b[<35;2;2M",
      {MouseAt(0, 0, kL), MouseAt(1, 1, 0)}},
     {"ModifierBitsIgnored", "\x1b[<16;7;7M", {MouseAt(6, 6, kL)}},
-    {"MiddleButtonOnlyMoves", "\x1b[<1;7;8M", {MouseAt(7, 6, 0)}},
+    {"MiddleButtonIsBoth", "\x1b[<1;7;8M\x1b[<1;7;8m", {MouseAt(7, 6, kB), MouseAt(7, 6, 0)}},
     {"WheelOnlyMoves", "\x1b[<64;7;8M", {MouseAt(7, 6, 0)}},
     {"ClampedToTheScreen",
      "\x1b[<35;200;300M\x1b[<35;0;0M",
