@@ -23,7 +23,7 @@ constexpr std::string_view kStoppedNotice =
 
 // While the ring is empty the decoder lets this much time pass between looks; the ring
 // holds far more than arrives meanwhile (a byte takes 320 us on the wire).
-constexpr uint32_t kIdleUs = 100;
+constexpr int kIdleMs = 1;
 // The step of the data byte wait.
 constexpr uint32_t kWaitStepUs = 10;
 
@@ -199,7 +199,9 @@ void MidiInterpreter(console::Console& console, midi::MidiDriver& driver, const 
   driver.SendMidiCommand(midi::MidiDriver::kUartMode);  // a silent card may still pass bytes
   MidiDecoder decoder(machine, driver, screen);
   while (!console::KeyOrButtonWaiting(console)) {
-    if (!decoder.Pass()) machine.WaitUs(kIdleUs);
+    // Nothing came: wait a little for a key or the terminal rather than spin; the card's FIFO
+    // and the link hold what arrives meanwhile.
+    if (!decoder.Pass()) machine.WaitForInput(kIdleMs);
   }
 
   screen.SetTextAttr(kClosingAttr);
