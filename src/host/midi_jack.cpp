@@ -451,6 +451,9 @@ void JackLink::Maintain() {
     const uint64_t now = jack_get_time();
     if (now < s.next_try_us) return;
     s.next_try_us = now + kRejoinEveryUs;
+    // No callback runs now: the out queue (emptied by DropQueued) is this thread's alone
+    // until the client is back. What came in before the server went is still read.
+    jack_ringbuffer_reset(s.out_ring);
     std::string unused;
     QuietMidiLibraries();
     const bool joined = s.Join(unused);
@@ -459,7 +462,6 @@ void JackLink::Maintain() {
       s.Leave();
       return;
     }
-    jack_ringbuffer_reset(s.in_ring);
     s.out_clients.clear();
     s.gone = false;
     s.ports_changed = true;
