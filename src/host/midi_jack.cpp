@@ -125,7 +125,7 @@ struct JackLink::State {
   MidiFramer framer{1 << 20};
   RecordSink sink{held, max_piece};
   // Process callback only: the record being written in parts, when one is larger than the port.
-  bool in_record = false;
+  std::atomic<bool> in_record{false};  // also read by PendingOut
   uint64_t record_stamp_us = 0;
   uint32_t record_left = 0;
   std::atomic<bool> gone{false};
