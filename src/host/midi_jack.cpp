@@ -126,7 +126,7 @@ struct JackLink::State {
   MidiFramer framer{1 << 20};
   RecordSink sink{held, max_piece};
   // Process callback only: the record being written in parts, when one is larger than the port.
-  bool in_record = false;
+  std::atomic<bool> in_record{false};  // also read by PendingOut
   uint64_t record_stamp_us = 0;
   uint32_t record_left = 0;
   std::atomic<bool> gone{false};
@@ -454,6 +454,9 @@ void JackLink::Maintain() {
     const uint64_t now = jack_get_time();
     if (now < s.next_try_us) return;
     s.next_try_us = now + kRejoinEveryUs;
+    // No callback runs now: the out queue (emptied by DropQueued) is this thread's alone
+    // until the client is back. What came in before the server went is still read.
+    jack_ringbuffer_reset(s.out_ring);
     std::string unused;
     QuietMidiLibraries();
     const bool joined = s.Join(unused);
@@ -462,7 +465,6 @@ void JackLink::Maintain() {
       s.Leave();
       return;
     }
-    jack_ringbuffer_reset(s.in_ring);
     s.out_clients.clear();
     s.gone = false;
     s.ports_changed = true;

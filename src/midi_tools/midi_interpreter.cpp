@@ -24,7 +24,7 @@ constexpr std::string_view kStoppedNotice =
 
 // While the ring is empty the decoder lets this much time pass between looks; the ring
 // holds far more than arrives meanwhile (a byte takes 320 us on the wire).
-constexpr uint32_t kIdleUs = 100;
+constexpr int kIdleMs = 1;
 // The step of the data byte wait.
 constexpr uint32_t kWaitStepUs = 10;
 
@@ -200,7 +200,9 @@ void MidiInterpreter(console::Console& console, midi::MidiDriver& driver, const 
   session.StartUart(midi::ByteHandler::kBuffer);
   MidiDecoder decoder(machine, driver, screen);
   while (!console::KeyOrButtonWaiting(console)) {
-    if (!decoder.Pass()) machine.WaitUs(kIdleUs);
+    // Nothing came: wait a little for a key or the terminal rather than spin; the card's FIFO
+    // and the link hold what arrives meanwhile.
+    if (!decoder.Pass()) machine.WaitForInput(kIdleMs);
   }
 
   screen.SetTextAttr(kClosingAttr);

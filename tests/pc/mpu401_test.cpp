@@ -38,6 +38,22 @@ class Mpu401Test : public ::testing::Test {
   Mpu401 card{m, &link};
 };
 
+TEST(Mpu401Link, TheToolsSeeTheHealthOfTheCardsLinkWhileTheCardIsThere) {
+  test::Headless h;
+  test::FakeMidiLink link{&h.clock};
+  link.health = {true, 3, 5};
+  {
+    Mpu401 card(h.machine, &link);
+    const MidiLinkHealth seen = h.machine.midi_link.Now();
+    EXPECT_TRUE(seen.lost);
+    EXPECT_EQ(seen.lost_incoming, 3u);
+    EXPECT_EQ(seen.left_out, 5u);
+  }
+  // No card, no link: nothing lost, nothing counted.
+  EXPECT_FALSE(h.machine.midi_link.Now().lost);
+  EXPECT_EQ(h.machine.midi_link.Now().left_out, 0u);
+}
+
 TEST_F(Mpu401Test, IdleStatusAndAnEmptyAddress) {
   EXPECT_EQ(m.In(kStatus), 0xBF);  // ready for a byte, nothing to read
   EXPECT_EQ(m.In(0x301), 0xFF);    // no card there
