@@ -69,10 +69,10 @@ void BM_HostCp(benchmark::State& state) {
 }
 
 // Taken in turns, so that a busy moment of the machine falls on both.
-BENCHMARK(BM_HostCp)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_CopyFileTool)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_HostCp)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_CopyFileTool)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_HostCp)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_CopyFileTool)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_HostCp)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_CopyFileTool)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 

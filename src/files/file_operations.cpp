@@ -150,6 +150,13 @@ CopyResult CopyFile(pc::Dos& dos, std::string_view source, std::string_view dest
     dos.Erase(beside);
     return result;
   };
+  // Inside the host where it can; the buffer takes over for the rest, and tells a read
+  // failure from a write failure when the host's copy stops short.
+  for (;;) {
+    uint64_t moved = 0;
+    if (dos.CopyData(in, out, uint64_t{1} << 30, moved) != pc::DosError::kNone) break;
+    if (moved == 0) break;
+  }
   std::vector<char> buffer(buffer_size);
   for (;;) {
     size_t got = 0;

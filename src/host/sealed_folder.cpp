@@ -156,6 +156,23 @@ class FdFile : public pc::HostFile {
     return {};
   }
 
+  size_t CopyTo(pc::HostFile& to, size_t count, std::error_code& ec) override {
+    auto* other = dynamic_cast<FdFile*>(&to);
+    if (!other) {
+      ec = Errno(ENOTSUP);
+      return 0;
+    }
+    for (;;) {
+      const ssize_t n = ::copy_file_range(fd_.get(), nullptr, other->fd_.get(), nullptr, count, 0);
+      if (n >= 0) return static_cast<size_t>(n);
+      if (errno == EINTR) continue;
+      ec = Errno(errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP
+                     ? ENOTSUP
+                     : errno);
+      return 0;
+    }
+  }
+
  private:
   Fd fd_;
 };

@@ -201,6 +201,10 @@ class Dos {
   // A count of 0 truncates the file at the current position, as DOS does.
   DosError Write(uint16_t handle, const void* buffer, size_t count, size_t& done);
   DosError Seek(uint16_t handle, int64_t offset, SeekFrom from, uint64_t& position);
+  // Copies up to count bytes from handle `from` to handle `to` inside the host (done is 0 at
+  // the end of `from`). kInvalidFunction when the host cannot, or failed part way: the caller
+  // then goes on with Read and Write, which tell read and write failures apart.
+  DosError CopyData(uint16_t from, uint16_t to, uint64_t count, uint64_t& done);
   DosError Close(uint16_t handle);
   // A stamp set through a handle takes effect when the handle is closed.
   DosError GetFileTime(uint16_t handle, DosDateTime& stamp);

@@ -135,6 +135,22 @@ DosError Dos::Seek(uint16_t handle, int64_t offset, SeekFrom from, uint64_t& pos
   return DosError::kNone;
 }
 
+DosError Dos::CopyData(uint16_t from, uint16_t to, uint64_t count, uint64_t& done) {
+  done = 0;
+  OpenFile* source = FileFor(from);
+  OpenFile* target = FileFor(to);
+  if (!source || !target) return DosError::kInvalidHandle;
+  if (source->mode == OpenMode::kWrite || target->mode == OpenMode::kRead) {
+    return DosError::kAccessDenied;
+  }
+  target->written = true;
+  HostStat st;
+  if (!target->file->Stat(st)) archive_cleared_.erase({st.device, st.inode});
+  std::error_code ec;
+  done = source->file->CopyTo(*target->file, static_cast<size_t>(count), ec);
+  return ec ? DosError::kInvalidFunction : DosError::kNone;
+}
+
 DosError Dos::Close(uint16_t handle) {
   OpenFile* open = FileFor(handle);
   if (!open) return DosError::kInvalidHandle;

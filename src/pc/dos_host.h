@@ -48,6 +48,13 @@ class HostFile {
   virtual std::error_code Stat(HostStat& st) = 0;
   virtual std::error_code SetModified(std::filesystem::file_time_type t) = 0;
   virtual std::error_code Close() = 0;
+  // Copies up to count bytes from this file's position to the other's inside the host,
+  // without passing them through the program; 0 at the end of this file. ENOTSUP (nothing
+  // moved) where the host cannot; any failure leaves both positions after what was copied.
+  virtual size_t CopyTo(HostFile& /*to*/, size_t /*count*/, std::error_code& ec) {
+    ec = std::make_error_code(std::errc::not_supported);
+    return 0;
+  }
 };
 
 enum class HostAccess : uint8_t { kRead, kWrite, kReadWrite };
