@@ -277,15 +277,15 @@ bool TextEditor::Blocks(EditorCommand command) {
     case Cmd::kSetMarker1:
     case Cmd::kSetMarker2:
     case Cmd::kSetMarker3:
-      markers_[static_cast<size_t>(static_cast<int>(command) - static_cast<int>(Cmd::kSetMarker0))] =
-          cursor_;
+      markers_[static_cast<size_t>(static_cast<int>(command) -
+                                   static_cast<int>(Cmd::kSetMarker0))] = cursor_;
       break;
     case Cmd::kJumpMarker0:
     case Cmd::kJumpMarker1:
     case Cmd::kJumpMarker2:
     case Cmd::kJumpMarker3: {
-      const size_t at =
-          markers_[static_cast<size_t>(static_cast<int>(command) - static_cast<int>(Cmd::kJumpMarker0))];
+      const size_t at = markers_[static_cast<size_t>(static_cast<int>(command) -
+                                                     static_cast<int>(Cmd::kJumpMarker0))];
       if (at == TextBuffer::npos) {
         Message("Marker not set");
       } else {

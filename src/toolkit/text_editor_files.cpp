@@ -114,9 +114,9 @@ pc::DosError TextEditor::LoadFile(std::string_view dos_name) {
   const std::string first = buffer_.Text(0, std::min<size_t>(buffer_.size(), kChunk));
   if (buffer_.line_count() == 1 && first.find('\r') != std::string::npos) buffer_.SetEol('\r');
   const size_t lf = first.find('\n');
-  newline_ = buffer_.eol() == '\r' ? "\r"
+  newline_ = buffer_.eol() == '\r'                                             ? "\r"
              : (lf != std::string::npos && (lf == 0 || first[lf - 1] != '\r')) ? "\n"
-                                                                                : "\r\n";
+                                                                               : "\r\n";
   if (buffer_.size() > 0 && static_cast<uint8_t>(buffer_.At(buffer_.size() - 1)) == kCtrlZ &&
       !cut) {
     buffer_.Erase(buffer_.size() - 1, 1);
@@ -231,9 +231,8 @@ pc::DosError TextEditor::SaveAs(std::string_view dos_name) {
 }
 
 pc::DosError TextEditor::Save() {
-  if (loaded_in_part_ &&
-      AskYesNo("Only part of the file is loaded: saving shortens it. Save?", false, false) !=
-          YesNo::kYes) {
+  if (loaded_in_part_ && AskYesNo("Only part of the file is loaded: saving shortens it. Save?",
+                                  false, false) != YesNo::kYes) {
     return DosError::kAccessDenied;
   }
   const DosError error = SaveAs(file_name_);
