@@ -379,7 +379,7 @@ bool TextEditor::Movement(EditorCommand command) {
     }
     case Cmd::kJumpToLine: {
       std::string text;
-      if (AskText("Line number:", 10, text)) {
+      if (AskText("Line number: ", 10, text)) {
         size_t line = 0;
         bool ok = !text.empty();
         for (const char c : text) {

@@ -246,7 +246,7 @@ bool TextEditor::SaveCommand() {
 
 void TextEditor::SaveAsCommand() {
   std::string name = file_name_;
-  if (!AskFileName("Save file as:", false, true, name) || name.empty()) return;
+  if (!AskFileName("Save file as: ", false, true, name) || name.empty()) return;
   if (loaded_in_part_ && name == file_name_) {
     Save();
     return;
@@ -261,7 +261,7 @@ void TextEditor::ReadFileCommand(bool after_save) {
     if (answer == YesNo::kYes && !SaveCommand()) return;
   }
   std::string name;
-  if (!AskFileName("File to read:", true, false, name) || name.empty()) return;
+  if (!AskFileName("File to read: ", true, false, name) || name.empty()) return;
   const std::string old = file_name_;
   const DosError error = Load(name);
   if (error != DosError::kNone) {
@@ -286,13 +286,13 @@ pc::DosError TextEditor::WriteBlock(std::string_view dos_name, bool ctrl_z) {
 void TextEditor::WriteBlockCommand() {
   if (!NeedBlock()) return;
   std::string name;
-  if (!AskFileName("Write block to file:", false, true, name) || name.empty()) return;
+  if (!AskFileName("Write block to file: ", false, true, name) || name.empty()) return;
   WriteBlock(name, false);
 }
 
 void TextEditor::ReadBlockCommand() {
   std::string name;
-  if (!AskFileName("Read block from file:", true, false, name) || name.empty()) return;
+  if (!AskFileName("Read block from file: ", true, false, name) || name.empty()) return;
   pc::Dos& dos = kit_.machine.dos;
   uint16_t handle = 0;
   DosError error = dos.Open(name, pc::OpenMode::kRead, handle);
@@ -380,8 +380,8 @@ bool TextEditor::SearchNext(size_t from, size_t& at) const {
 
 void TextEditor::Find(bool again) {
   if (!again || find_text_.empty()) {
-    if (!AskText("Search for:", 60, find_text_) || find_text_.empty()) return;
-    if (!AskText("Options (B=back, G=global, U=ignore case, W=whole words):", 6, find_options_,
+    if (!AskText("Search for: ", 60, find_text_) || find_text_.empty()) return;
+    if (!AskText("Options (B=back, G=global, U=ignore case, W=whole words): ", 6, find_options_,
                  true)) {
       return;
     }
@@ -402,9 +402,9 @@ void TextEditor::Find(bool again) {
 
 void TextEditor::Replace(bool again) {
   if (!again || find_text_.empty()) {
-    if (!AskText("Search for:", 60, find_text_) || find_text_.empty()) return;
-    if (!AskText("Replace with:", 60, replace_text_)) return;
-    if (!AskText("Options (B=back, G=global, N=no asking, U=ignore case, W=whole words):", 6,
+    if (!AskText("Search for: ", 60, find_text_) || find_text_.empty()) return;
+    if (!AskText("Replace with: ", 60, replace_text_)) return;
+    if (!AskText("Options (B=back, G=global, N=no asking, U=ignore case, W=whole words): ", 6,
                  find_options_, true)) {
       return;
     }

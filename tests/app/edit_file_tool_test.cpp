@@ -200,6 +200,26 @@ TEST_F(EditFileToolTest, SaveUnderANewNameShowsItInUpperCase) {
   EXPECT_EQ(console.editor_file_name, "NEW.TXT");
 }
 
+TEST_F(EditFileToolTest, FileNameQuestionsOnTheMessageRow) {
+  h.drive_c.Write("A.TXT", "a");
+  h.drive_c.Write("B.TXT", "b");
+  Keys({keys::kF3});
+  Type("none.txt");
+  Keys({keys::kEnter, keys::kEnter});  // the name is missing: the message, then a key
+  Keys({keys::kF7, keys::kEnd, keys::kF8, keys::Ctrl('K'), keys::Ctrl('W')});
+  Type("b.txt");
+  Keys({keys::kEnter, keys::ForChar('n')});  // B.TXT exists: N keeps it
+  Keys({keys::kEsc});
+  EditFileTool(console, "C:\\A.TXT");
+  const int prompt = PictureWith(1, " File to read: NONE.TXT");
+  ASSERT_GE(prompt, 0);
+  EXPECT_EQ(Attr(prompt, 1, 2), 0x40);
+  EXPECT_GE(PictureWith(1, " file not found!. press a key...", prompt), 0);
+  EXPECT_GE(PictureWith(1, "file exists, overwrite ?N", prompt), 0);
+  EXPECT_EQ(h.drive_c.Read("B.TXT"), "b");
+  EXPECT_TRUE(h.input.Exhausted());
+}
+
 TEST_F(EditFileToolTest, AFileThatFailsToReadIsReported) {
   if (!test::MountFileThatFailsToRead(h.machine.dos)) GTEST_SKIP() << "no failing file here";
   Keys({keys::kEnter, keys::kEsc, keys::ForChar('N')});

@@ -281,7 +281,7 @@ TEST(TextEditor, SearchAndReplace) {
     f.Keys({C('Q'), C('F'), K('!'), C('L'), K('?')});
     f.RunUntilEsc();
     EXPECT_EQ(f.editor.Text(), "foo bar!\r\nbar? foo");
-    EXPECT_EQ(f.prompts[0], "Search for:");
+    EXPECT_EQ(f.prompts[0], "Search for: ");
   }
   {
     Fixture f;
