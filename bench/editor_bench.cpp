@@ -67,8 +67,8 @@ struct Bench {
   vz::toolkit::Kit kit{machine};
   Bench() { machine.dos.Mount('C', Folder()); }
   std::unique_ptr<vz::toolkit::TextEditor> Open() {
-    auto editor = std::make_unique<vz::toolkit::TextEditor>(
-        kit, vz::toolkit::Rect{1, 3, 79, 24}, vz::console::StandardColors, 65521);
+    auto editor = std::make_unique<vz::toolkit::TextEditor>(kit, vz::toolkit::Rect{1, 3, 79, 24},
+                                                            vz::console::StandardColors, 65521);
     editor->options().load_cut = true;
     editor->Load("C:\\BIG.TXT");
     editor->BeforeRead();  // the first screen, drawn

@@ -11,8 +11,8 @@ namespace keys = pc::keys;
 using Cmd = EditorCommand;
 
 EditorColors EditorColors::From(const ColorSet& colors, const pc::Video& video) {
-  return {colors.Attr(ColorRole::kText, video),      colors.Attr(ColorRole::kControlChar, video),
-          colors.Attr(ColorRole::kBlock, video),     colors.Attr(ColorRole::kFrame, video),
+  return {colors.Attr(ColorRole::kText, video),        colors.Attr(ColorRole::kControlChar, video),
+          colors.Attr(ColorRole::kBlock, video),       colors.Attr(ColorRole::kFrame, video),
           colors.Attr(ColorRole::kSearchMatch, video), colors.Attr(ColorRole::kScrollBar, video),
           colors.Attr(ColorRole::kSlider, video)};
 }
@@ -324,7 +324,8 @@ size_t TextEditor::ColumnOf(size_t pos) const {
   const size_t tab = static_cast<size_t>(std::max(1, options_.tab_size));
   buffer_.ForEachPiece(buffer_.LineStart(pos), pos - buffer_.LineStart(pos),
                        [&](std::string_view piece) {
-                         for (const char c : piece) col = c == '\t' ? (col / tab + 1) * tab : col + 1;
+                         for (const char c : piece)
+                           col = c == '\t' ? (col / tab + 1) * tab : col + 1;
                        });
   return col;
 }
@@ -432,8 +433,9 @@ void TextEditor::DrawText() {
           if (x < left_col_ || x >= left_col_ + cols) continue;
           pc::Cell& cell = row_cells[x - left_col_];
           cell.ch = c == '\t' ? ' ' : c;
-          cell.attr = in_block ? colors_.block : (c < 0x20 && c != '\t') ? colors_.control
-                                                                          : colors_.text;
+          cell.attr = in_block                  ? colors_.block
+                      : (c < 0x20 && c != '\t') ? colors_.control
+                                                : colors_.text;
         }
         col = next;
       }

@@ -26,28 +26,91 @@ namespace vz::toolkit {
 enum class EditorCommand : int {
   kNone = 0,
   // Cursor and view.
-  kUp, kDown, kLeft, kRight, kLineStart, kLineEnd, kWordLeft, kWordRight, kPageUp, kPageDown,
-  kScrollUp, kScrollDown, kFileStart, kFileEnd, kScreenTop, kScreenBottom, kPrevPosition,
+  kUp,
+  kDown,
+  kLeft,
+  kRight,
+  kLineStart,
+  kLineEnd,
+  kWordLeft,
+  kWordRight,
+  kPageUp,
+  kPageDown,
+  kScrollUp,
+  kScrollDown,
+  kFileStart,
+  kFileEnd,
+  kScreenTop,
+  kScreenBottom,
+  kPrevPosition,
   kJumpToLine,
   // Editing.
-  kNewLine, kInsertLine, kToggleInsert, kInsertControl, kTab, kRestoreLine, kDeleteChar,
-  kBackspace, kDeleteWord, kDeleteLine, kDeleteToEnd, kUndo, kRedo,
+  kNewLine,
+  kInsertLine,
+  kToggleInsert,
+  kInsertControl,
+  kTab,
+  kRestoreLine,
+  kDeleteChar,
+  kBackspace,
+  kDeleteWord,
+  kDeleteLine,
+  kDeleteToEnd,
+  kUndo,
+  kRedo,
   // Mouse and help.
-  kMouseSelect, kHelp,
+  kMouseSelect,
+  kHelp,
   // Files and leaving.
-  kSave, kReadFile, kSaveAs, kSaveExit, kAbandon, kSaveSwitch, kQuit,
+  kSave,
+  kReadFile,
+  kSaveAs,
+  kSaveExit,
+  kAbandon,
+  kSaveSwitch,
+  kQuit,
   // Search.
-  kFind, kReplace, kFindAgain,
+  kFind,
+  kReplace,
+  kFindAgain,
   // Blocks.
-  kBlockBegin, kBlockEnd, kMarkWord, kToggleBlock, kJumpBlockBegin, kJumpBlockEnd, kCopyBlock,
-  kDeleteBlock, kMoveBlock, kReadBlock, kWriteBlock, kPrintBlock, kUpperBlock, kLowerBlock,
-  kToggleCaseBlock, kIndentBlock, kUnindentBlock, kIndentLevel,
+  kBlockBegin,
+  kBlockEnd,
+  kMarkWord,
+  kToggleBlock,
+  kJumpBlockBegin,
+  kJumpBlockEnd,
+  kCopyBlock,
+  kDeleteBlock,
+  kMoveBlock,
+  kReadBlock,
+  kWriteBlock,
+  kPrintBlock,
+  kUpperBlock,
+  kLowerBlock,
+  kToggleCaseBlock,
+  kIndentBlock,
+  kUnindentBlock,
+  kIndentLevel,
   // Markers.
-  kSetMarker0, kSetMarker1, kSetMarker2, kSetMarker3, kJumpMarker0, kJumpMarker1, kJumpMarker2,
-  kJumpMarker3, kToggleMarkers,
+  kSetMarker0,
+  kSetMarker1,
+  kSetMarker2,
+  kSetMarker3,
+  kJumpMarker0,
+  kJumpMarker1,
+  kJumpMarker2,
+  kJumpMarker3,
+  kToggleMarkers,
   // Layout.
-  kReformat, kGlobalReformat, kCenterLine, kToggleSmartTabs, kTabSize, kRightMargin,
-  kToggleIndent, kToggleWrap,
+  kReformat,
+  kGlobalReformat,
+  kCenterLine,
+  kToggleSmartTabs,
+  kTabSize,
+  kRightMargin,
+  kToggleIndent,
+  kToggleWrap,
 };
 
 // Answers of the yes/no question.
@@ -58,8 +121,8 @@ class TextEditor;
 // Routines the program installs; the component calls them. Without them the component shows
 // nothing and every question is answered as Esc would answer it.
 struct EditorRoutines {
-  std::function<void(TextEditor&)> status;           // at every redraw
-  std::function<void(std::string_view)> message;     // a message, waits for a key
+  std::function<void(TextEditor&)> status;        // at every redraw
+  std::function<void(std::string_view)> message;  // a message, waits for a key
   // One-line text question: prompt, field length, two line-editor options (a first typed
   // character clears the proposed text; letters become capitals), the text in and out.
   // False when the answer was Esc.
@@ -257,7 +320,8 @@ class TextEditor : public ModalComponent {
   void WrapIfNeeded();
   bool NeedBlock();
   pc::DosError LoadFile(std::string_view dos_name);
-  pc::DosError WriteFileSafely(std::string_view dos_name, const std::function<bool(pc::Dos&, uint16_t)>& write);
+  pc::DosError WriteFileSafely(std::string_view dos_name,
+                               const std::function<bool(pc::Dos&, uint16_t)>& write);
   std::string DosErrorText(pc::DosError error) const;
 
   Kit& kit_;

@@ -131,9 +131,11 @@ TEST(EditorEndToEnd, TypeSaveLeaveQuestionCtrlF2AndHelp) {
   const std::string status_before = run.screen().Row(1);
   e.Send(kF1);
   ASSERT_TRUE(e.Wait(0, "^=CTRL      Press key for more HELP   <Esc> or <Mouse right> = Quit"));
-  EXPECT_TRUE(e.Has(1, "Cursor up                 <Up> <^E> <^W>  Cursor down         <Down> <^X> <^Z>"));
+  EXPECT_TRUE(
+      e.Has(1, "Cursor up                 <Up> <^E> <^W>  Cursor down         <Down> <^X> <^Z>"));
   e.Send(" ");
-  ASSERT_TRUE(e.Wait(1, "Mark start of block        <F7>  <^K><^B> Mark end of block    <F8>  <^K><^K>"));
+  ASSERT_TRUE(
+      e.Wait(1, "Mark start of block        <F7>  <^K><^B> Mark end of block    <F8>  <^K><^K>"));
   EXPECT_TRUE(e.Has(18, "Toggle word wrap           <^O><^W>"));
   e.Send("\x1b");
   ASSERT_TRUE(e.Wait(2, "hi Xold text")) << run.screen().Screen();
