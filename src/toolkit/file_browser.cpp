@@ -563,13 +563,15 @@ int FileBrowser::Run() {
     if (window_file_.read_failed()) {
       failed = true;
       Message("Error reading " + window_file_.name());
-      // Leave at once: a key is put back for the loop to end on.
+      // Leave at once: Ctrl+Break is put in the keyboard for the loop to end on.
+      kit_.machine.keyboard.Push(0x0000);
       return;
     }
     Draw();
   };
   ModalLoop loop(kit_.input, commands_);
-  const auto step = [this](const CommandTable::Result& read) {
+  const auto step = [this, &failed](const CommandTable::Result& read) {
+    if (failed) return LoopStep::kStop;
     const int command = read.command;
     if (command == CommandTable::kNone) {
       ErrorBeep(kit_.machine);

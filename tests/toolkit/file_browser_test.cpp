@@ -259,3 +259,32 @@ TEST_F(FileBrowserTest, FoldersAndDevicesAreRefusedWithAMessage) {
 
 }  // namespace
 }  // namespace vz::toolkit
+
+namespace vz::toolkit {
+namespace {
+
+TEST(FileBrowserReadError, AFileThatFailsToReadEndsTheRunWithAMessage) {
+  test::Headless h;
+  Kit kit{h.machine};
+  FileBrowser browser{kit, {1, 2, 79, 24}, StandardColors};
+  std::vector<std::string> told;
+  browser.routines().message = [&](std::string_view text) { told.emplace_back(text); };
+  std::string big;
+  while (big.size() < (2u << 20)) big += "a line of the big file\r\n";
+  h.drive_c.Write("BIG.TXT", big);
+  ASSERT_EQ(browser.OpenFile("C:\\BIG.TXT"), pc::DosError::kNone);
+  browser.commands().AddUserCommand(keys::kF9);
+  h.Key(keys::kF9);
+  browser.Run();
+  // The handle goes bad under the browser (as a file on a vanished disk does): the next
+  // place that needs reading ends the run.
+  ASSERT_EQ(h.machine.dos.Close(pc::Dos::kFirstHandle), pc::DosError::kNone);
+  h.Key(keys::kCtrlPgDn);
+  EXPECT_EQ(browser.Run(), static_cast<int>(BrowserCommand::kError));
+  ASSERT_FALSE(told.empty());
+  EXPECT_EQ(told.back(), "Error reading C:\\BIG.TXT");
+  EXPECT_TRUE(h.input.Exhausted());
+}
+
+}  // namespace
+}  // namespace vz::toolkit
