@@ -46,7 +46,8 @@ toolkit::LineEditorColors QuestionColors(console::Console& console) {
 }
 
 void Put(std::string& line, size_t col1, std::string_view text) {
-  for (size_t i = 0; i < text.size() && col1 - 1 + i < line.size(); ++i) line[col1 - 1 + i] = text[i];
+  for (size_t i = 0; i < text.size() && col1 - 1 + i < line.size(); ++i)
+    line[col1 - 1 + i] = text[i];
 }
 
 // Capacities beyond seven digits are shown in kilobytes, so the field keeps its width.
@@ -122,9 +123,9 @@ toolkit::YesNo YesNoQuestion(console::Console& console, std::string_view prompt,
   ClearMessageLine(console);
   std::string shown(prompt);
   if (all_quit) shown += " (Y/N/A/Q)";
-  const char answer = toolkit::ReadSingleChar(console.kit, QuestionColors(console), shown,
-                                              kMessageRow, 1, all_quit ? "YNAQ" : "YN",
-                                              yes ? 'Y' : 'N');
+  const char answer =
+      toolkit::ReadSingleChar(console.kit, QuestionColors(console), shown, kMessageRow, 1,
+                              all_quit ? "YNAQ" : "YN", yes ? 'Y' : 'N');
   ClearMessageLine(console);
   switch (answer) {
     case 'Y':
@@ -145,8 +146,7 @@ bool FileNameQuestion(console::Console& console, std::string_view prompt, std::s
   pc::Dos& dos = console.machine().dos;
   if (confirm_overwrite) {
     if (!dos.PlainFileExists(name)) return true;
-    return YesNoQuestion(console, "file exists, overwrite ?", false, false) ==
-           toolkit::YesNo::kYes;
+    return YesNoQuestion(console, "file exists, overwrite ?", false, false) == toolkit::YesNo::kYes;
   }
   if (must_exist && !dos.PlainFileExists(name)) {
     EditorMessage(console, "file not found!");

@@ -140,6 +140,9 @@ void FileBrowser::DefaultBindings() {
   t.Bind(keys::Ctrl('K'), keys::Ctrl('W'), C::kWriteBlock);
   t.Bind(keys::Ctrl('K'), keys::Ctrl('P'), C::kPrintBlock);
   t.Bind(keys::Ctrl('J'), keys::Ctrl('L'), C::kJumpToLine);
+  // A terminal's Ctrl+J reads as Enter: ^Q J (and ^Q Enter) jump to a line too.
+  t.Bind(keys::Ctrl('Q'), keys::Ctrl('J'), C::kJumpToLine);
+  t.Bind(keys::Ctrl('Q'), keys::kEnter, C::kJumpToLine);
   for (int i = 0; i < 4; ++i) {
     const uint16_t digit = keys::ForChar(static_cast<char>('0' + i));
     t.Bind(keys::Ctrl('K'), digit, static_cast<int>(C::kSetMarker0) + i);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "pc/keys.h"
+#include "toolkit/modal_loop.h"
 
 namespace vz::toolkit {
 
@@ -132,14 +133,16 @@ LineEditCommand LineEditor::Read(std::string_view prompt, int row, int col, int 
     return true;
   };
 
-  for (;;) {
+  Cmd result = Cmd::kNone;
+  const auto before_read = [&] {
     if (insert) {
       screen.NormalCursor();
     } else {
       screen.BlockCursor();
     }
     Draw(row, field_col, columns, edit, cursor, offset);
-    const auto read = commands_.Read(kit_.input);
+  };
+  const auto apply = [&](const CommandTable::Result& read) {
     const auto command = static_cast<Cmd>(read.command);
     const uint8_t ch = keys::Char(read.key);
     const bool was_first = first_key;
@@ -156,12 +159,13 @@ LineEditCommand LineEditor::Read(std::string_view prompt, int row, int col, int 
       } else {
         ErrorBeep(kit_.machine);
       }
-      continue;
+      return LoopStep::kContinue;
     }
     if (commands_.IsUserCommand(read.command)) {
       last_user_command_ = read.command;
       text = edit;
-      return Cmd::kNone;
+      result = Cmd::kNone;
+      return LoopStep::kStop;
     }
     const int size = static_cast<int>(edit.size());
     switch (command) {
@@ -226,14 +230,21 @@ LineEditCommand LineEditor::Read(std::string_view prompt, int row, int col, int 
                      : edit.substr(first, edit.find_last_not_of(' ') - first + 1);
         }
         text = edit;
-        return Cmd::kAccept;
+        result = Cmd::kAccept;
+        return LoopStep::kStop;
       }
       case Cmd::kCancel:
-        return Cmd::kCancel;
+        result = Cmd::kCancel;
+        return LoopStep::kStop;
       case Cmd::kNone:
         break;
     }
-  }
+    return LoopStep::kContinue;
+  };
+  // User commands end the edit like Enter, keeping the text: the step sees them itself.
+  ModalLoop loop(kit_.input, commands_, ModalLoopOptions{.stop_on_user_command = false});
+  loop.Run(apply, before_read);
+  return result;
 }
 
 char ReadSingleChar(Kit& kit, const LineEditorColors& colors, std::string_view prompt, int row,

@@ -2,6 +2,7 @@
 #include <cctype>
 
 #include "pc/keys.h"
+#include "toolkit/modal_loop.h"
 #include "toolkit/pull_down_menu.h"
 
 namespace vz::toolkit {
@@ -106,13 +107,7 @@ LastCommand PullDownMenu::Run() {
     if (open.entries[static_cast<size_t>(open.current)].child != resume_[i] || Activate()) break;
   }
 
-  while (last_command_ == LastCommand::kNone) {
-    const CommandTable::Result read = commands_.Read(kit_.input);
-    if (commands_.IsUserCommand(read.command)) {
-      user_command_ = read.command;
-      last_command_ = LastCommand::kUserCommand;
-      break;
-    }
+  const auto apply = [&](const CommandTable::Result& read) {
     const bool in_submenu = open_.size() > 1;
     const Node& deepest = nodes_[static_cast<size_t>(Deepest())];
     const int count = static_cast<int>(deepest.entries.size());
@@ -179,6 +174,15 @@ LastCommand PullDownMenu::Run() {
         Activate();
         break;
       }
+    }
+    return last_command_ == LastCommand::kNone ? LoopStep::kContinue : LoopStep::kStop;
+  };
+  if (last_command_ == LastCommand::kNone) {
+    ModalLoop loop(kit_.input, commands_);
+    const CommandTable::Result ended = loop.Run(apply);
+    if (loop.EndedByUserCommand()) {
+      user_command_ = ended.command;
+      last_command_ = LastCommand::kUserCommand;
     }
   }
   resume_ = open_;

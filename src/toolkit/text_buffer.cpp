@@ -71,9 +71,10 @@ bool TextBuffer::Grow(size_t extra, bool exact) {
   } catch (const std::bad_alloc&) {
     return false;
   }
-  std::memcpy(fresh.data(), data_.data(), gap_begin_);
   const size_t tail = data_.size() - gap_end_;
-  std::memcpy(fresh.data() + wanted - tail, data_.data() + gap_end_, tail);
+  // An empty vector has no storage to copy from.
+  if (gap_begin_ > 0) std::memcpy(fresh.data(), data_.data(), gap_begin_);
+  if (tail > 0) std::memcpy(fresh.data() + wanted - tail, data_.data() + gap_end_, tail);
   gap_end_ = wanted - tail;
   data_.swap(fresh);
   return true;
@@ -83,7 +84,7 @@ bool TextBuffer::Insert(size_t pos, std::string_view text) {
   pos = std::min(pos, size());
   if (text.size() > gap_len() && !Grow(text.size())) return false;
   MoveGap(pos);
-  std::memcpy(data_.data() + gap_begin_, text.data(), text.size());
+  if (!text.empty()) std::memcpy(data_.data() + gap_begin_, text.data(), text.size());
   gap_begin_ += text.size();
   eol_count_ += static_cast<size_t>(std::count(text.begin(), text.end(), eol_));
   return true;

@@ -11,8 +11,8 @@ namespace keys = pc::keys;
 using Cmd = EditorCommand;
 
 EditorColors EditorColors::From(const ColorSet& colors, const pc::Video& video) {
-  return {colors.Attr(ColorRole::kText, video),      colors.Attr(ColorRole::kControlChar, video),
-          colors.Attr(ColorRole::kBlock, video),     colors.Attr(ColorRole::kFrame, video),
+  return {colors.Attr(ColorRole::kText, video),        colors.Attr(ColorRole::kControlChar, video),
+          colors.Attr(ColorRole::kBlock, video),       colors.Attr(ColorRole::kFrame, video),
           colors.Attr(ColorRole::kSearchMatch, video), colors.Attr(ColorRole::kScrollBar, video),
           colors.Attr(ColorRole::kSlider, video)};
 }
@@ -71,6 +71,8 @@ void TextEditor::BindKeys() {
   t.Bind(Q, ctrl('X'), Cmd::kScreenBottom);
   t.Bind(Q, ctrl('P'), Cmd::kPrevPosition);
   t.Bind(J, ctrl('L'), Cmd::kJumpToLine);
+  // A terminal sends Ctrl+J as a line feed, which reads as Enter: ^Q J reaches the command too.
+  t.Bind(Q, keys::Letter('J'), Cmd::kJumpToLine);
 
   t.Bind(keys::kEnter, Cmd::kNewLine);
   t.Bind(ctrl('N'), Cmd::kInsertLine);
@@ -322,7 +324,8 @@ size_t TextEditor::ColumnOf(size_t pos) const {
   const size_t tab = static_cast<size_t>(std::max(1, options_.tab_size));
   buffer_.ForEachPiece(buffer_.LineStart(pos), pos - buffer_.LineStart(pos),
                        [&](std::string_view piece) {
-                         for (const char c : piece) col = c == '\t' ? (col / tab + 1) * tab : col + 1;
+                         for (const char c : piece)
+                           col = c == '\t' ? (col / tab + 1) * tab : col + 1;
                        });
   return col;
 }
@@ -430,8 +433,9 @@ void TextEditor::DrawText() {
           if (x < left_col_ || x >= left_col_ + cols) continue;
           pc::Cell& cell = row_cells[x - left_col_];
           cell.ch = c == '\t' ? ' ' : c;
-          cell.attr = in_block ? colors_.block : (c < 0x20 && c != '\t') ? colors_.control
-                                                                          : colors_.text;
+          cell.attr = in_block                  ? colors_.block
+                      : (c < 0x20 && c != '\t') ? colors_.control
+                                                : colors_.text;
         }
         col = next;
       }

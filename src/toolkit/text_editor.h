@@ -26,28 +26,91 @@ namespace vz::toolkit {
 enum class EditorCommand : int {
   kNone = 0,
   // Cursor and view.
-  kUp, kDown, kLeft, kRight, kLineStart, kLineEnd, kWordLeft, kWordRight, kPageUp, kPageDown,
-  kScrollUp, kScrollDown, kFileStart, kFileEnd, kScreenTop, kScreenBottom, kPrevPosition,
+  kUp,
+  kDown,
+  kLeft,
+  kRight,
+  kLineStart,
+  kLineEnd,
+  kWordLeft,
+  kWordRight,
+  kPageUp,
+  kPageDown,
+  kScrollUp,
+  kScrollDown,
+  kFileStart,
+  kFileEnd,
+  kScreenTop,
+  kScreenBottom,
+  kPrevPosition,
   kJumpToLine,
   // Editing.
-  kNewLine, kInsertLine, kToggleInsert, kInsertControl, kTab, kRestoreLine, kDeleteChar,
-  kBackspace, kDeleteWord, kDeleteLine, kDeleteToEnd, kUndo, kRedo,
+  kNewLine,
+  kInsertLine,
+  kToggleInsert,
+  kInsertControl,
+  kTab,
+  kRestoreLine,
+  kDeleteChar,
+  kBackspace,
+  kDeleteWord,
+  kDeleteLine,
+  kDeleteToEnd,
+  kUndo,
+  kRedo,
   // Mouse and help.
-  kMouseSelect, kHelp,
+  kMouseSelect,
+  kHelp,
   // Files and leaving.
-  kSave, kReadFile, kSaveAs, kSaveExit, kAbandon, kSaveSwitch, kQuit,
+  kSave,
+  kReadFile,
+  kSaveAs,
+  kSaveExit,
+  kAbandon,
+  kSaveSwitch,
+  kQuit,
   // Search.
-  kFind, kReplace, kFindAgain,
+  kFind,
+  kReplace,
+  kFindAgain,
   // Blocks.
-  kBlockBegin, kBlockEnd, kMarkWord, kToggleBlock, kJumpBlockBegin, kJumpBlockEnd, kCopyBlock,
-  kDeleteBlock, kMoveBlock, kReadBlock, kWriteBlock, kPrintBlock, kUpperBlock, kLowerBlock,
-  kToggleCaseBlock, kIndentBlock, kUnindentBlock, kIndentLevel,
+  kBlockBegin,
+  kBlockEnd,
+  kMarkWord,
+  kToggleBlock,
+  kJumpBlockBegin,
+  kJumpBlockEnd,
+  kCopyBlock,
+  kDeleteBlock,
+  kMoveBlock,
+  kReadBlock,
+  kWriteBlock,
+  kPrintBlock,
+  kUpperBlock,
+  kLowerBlock,
+  kToggleCaseBlock,
+  kIndentBlock,
+  kUnindentBlock,
+  kIndentLevel,
   // Markers.
-  kSetMarker0, kSetMarker1, kSetMarker2, kSetMarker3, kJumpMarker0, kJumpMarker1, kJumpMarker2,
-  kJumpMarker3, kToggleMarkers,
+  kSetMarker0,
+  kSetMarker1,
+  kSetMarker2,
+  kSetMarker3,
+  kJumpMarker0,
+  kJumpMarker1,
+  kJumpMarker2,
+  kJumpMarker3,
+  kToggleMarkers,
   // Layout.
-  kReformat, kGlobalReformat, kCenterLine, kToggleSmartTabs, kTabSize, kRightMargin,
-  kToggleIndent, kToggleWrap,
+  kReformat,
+  kGlobalReformat,
+  kCenterLine,
+  kToggleSmartTabs,
+  kTabSize,
+  kRightMargin,
+  kToggleIndent,
+  kToggleWrap,
 };
 
 // Answers of the yes/no question.
@@ -58,8 +121,8 @@ class TextEditor;
 // Routines the program installs; the component calls them. Without them the component shows
 // nothing and every question is answered as Esc would answer it.
 struct EditorRoutines {
-  std::function<void(TextEditor&)> status;           // at every redraw
-  std::function<void(std::string_view)> message;     // a message, waits for a key
+  std::function<void(TextEditor&)> status;        // at every redraw
+  std::function<void(std::string_view)> message;  // a message, waits for a key
   // One-line text question: prompt, field length, two line-editor options (a first typed
   // character clears the proposed text; letters become capitals), the text in and out.
   // False when the answer was Esc.
@@ -135,6 +198,8 @@ class TextEditor : public ModalComponent {
   // routine clears it.
   bool file_name_changed() const { return name_changed_; }
   void ClearFileNameChanged() { name_changed_ = false; }
+  // The DOS error of the last file operation (kNone when it went well).
+  pc::DosError last_error() const { return last_error_; }
   // True when the file was loaded cut to fit: saving it over its own name asks first.
   bool loaded_in_part() const { return loaded_in_part_; }
 
@@ -155,6 +220,9 @@ class TextEditor : public ModalComponent {
   // when asked. Errors are shown through the message routine.
   pc::DosError WriteBlock(std::string_view dos_name, bool ctrl_z);
   bool PrintBlock();
+
+  // Shows a notice through the message routine ("No block defined").
+  void Notice(std::string_view text) { Message(text); }
 
   // Draws the whole editor (frame, scroll bars, text, status) and places the cursor.
   void Draw();
@@ -251,7 +319,9 @@ class TextEditor : public ModalComponent {
   void CenterLine();
   void WrapIfNeeded();
   bool NeedBlock();
-  pc::DosError WriteFileSafely(std::string_view dos_name, const std::function<bool(pc::Dos&, uint16_t)>& write);
+  pc::DosError LoadFile(std::string_view dos_name);
+  pc::DosError WriteFileSafely(std::string_view dos_name,
+                               const std::function<bool(pc::Dos&, uint16_t)>& write);
   std::string DosErrorText(pc::DosError error) const;
 
   Kit& kit_;
@@ -274,6 +344,7 @@ class TextEditor : public ModalComponent {
   std::string file_name_;
   bool name_changed_ = false;
   bool loaded_in_part_ = false;
+  pc::DosError last_error_ = pc::DosError::kNone;
 
   size_t cursor_ = 0, cur_line_ = 1;
   size_t want_col_ = 0;

@@ -277,15 +277,15 @@ bool TextEditor::Blocks(EditorCommand command) {
     case Cmd::kSetMarker1:
     case Cmd::kSetMarker2:
     case Cmd::kSetMarker3:
-      markers_[static_cast<size_t>(static_cast<int>(command) - static_cast<int>(Cmd::kSetMarker0))] =
-          cursor_;
+      markers_[static_cast<size_t>(static_cast<int>(command) -
+                                   static_cast<int>(Cmd::kSetMarker0))] = cursor_;
       break;
     case Cmd::kJumpMarker0:
     case Cmd::kJumpMarker1:
     case Cmd::kJumpMarker2:
     case Cmd::kJumpMarker3: {
-      const size_t at =
-          markers_[static_cast<size_t>(static_cast<int>(command) - static_cast<int>(Cmd::kJumpMarker0))];
+      const size_t at = markers_[static_cast<size_t>(static_cast<int>(command) -
+                                                     static_cast<int>(Cmd::kJumpMarker0))];
       if (at == TextBuffer::npos) {
         Message("Marker not set");
       } else {
@@ -336,7 +336,7 @@ bool TextEditor::Layout(EditorCommand command) {
       break;
     case Cmd::kTabSize:
       text = std::to_string(options_.tab_size);
-      if (AskText("Tab size (1-16):", 2, text)) {
+      if (AskText("Tab size (1-16): ", 2, text)) {
         if (ParseNumber(text, 1, 16, value)) {
           options_.tab_size = value;
           SetCursor(cursor_);
@@ -347,7 +347,7 @@ bool TextEditor::Layout(EditorCommand command) {
       break;
     case Cmd::kRightMargin:
       text = std::to_string(options_.right_margin);
-      if (AskText("Right margin (2-255):", 3, text)) {
+      if (AskText("Right margin (2-255): ", 3, text)) {
         if (ParseNumber(text, 2, 255, value)) {
           options_.right_margin = value;
         } else {
@@ -357,7 +357,7 @@ bool TextEditor::Layout(EditorCommand command) {
       break;
     case Cmd::kIndentLevel:
       text = std::to_string(options_.indent_level);
-      if (AskText("Block indent level (1-32):", 2, text)) {
+      if (AskText("Block indent level (1-32): ", 2, text)) {
         if (ParseNumber(text, 1, 32, value)) {
           options_.indent_level = value;
         } else {

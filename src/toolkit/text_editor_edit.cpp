@@ -39,7 +39,9 @@ void TextEditor::SetText(std::string_view text) {
   }
   buffer_.Assign(text, eol);
   const size_t lf = text.find('\n');
-  newline_ = eol == '\r' ? "\r" : (lf != std::string_view::npos && (lf == 0 || text[lf - 1] != '\r')) ? "\n" : "\r\n";
+  newline_ = eol == '\r'                                                           ? "\r"
+             : (lf != std::string_view::npos && (lf == 0 || text[lf - 1] != '\r')) ? "\n"
+                                                                                   : "\r\n";
   cursor_ = 0;
   cur_line_ = 1;
   top_ = 0;
@@ -93,8 +95,8 @@ void TextEditor::AdjustAfter(size_t pos, size_t removed, std::string_view remove
       line = line + inserted_eols - removed_eols;
     } else {
       const size_t cut = p - pos;
-      line -= static_cast<size_t>(
-          std::count(removed_text.begin(), removed_text.begin() + static_cast<long>(cut), buffer_.eol()));
+      line -= static_cast<size_t>(std::count(
+          removed_text.begin(), removed_text.begin() + static_cast<long>(cut), buffer_.eol()));
       p = pos;
     }
   };
@@ -185,7 +187,8 @@ void TextEditor::WrapIfNeeded() {
   while (blanks_from > start && IsBlank(buffer_.At(blanks_from - 1))) --blanks_from;
   std::string indent;
   if (options_.auto_indent) {
-    for (size_t p = start; p < buffer_.size() && IsBlank(buffer_.At(p)); ++p) indent += buffer_.At(p);
+    for (size_t p = start; p < buffer_.size() && IsBlank(buffer_.At(p)); ++p)
+      indent += buffer_.At(p);
   }
   const size_t keep = cursor_ - word;
   Replace(blanks_from, word - blanks_from, newline_ + indent);
@@ -363,7 +366,8 @@ bool TextEditor::Movement(EditorCommand command) {
       MoveLines(static_cast<long>(top_line_) - static_cast<long>(cur_line_));
       break;
     case Cmd::kScreenBottom: {
-      const size_t last = std::min(top_line_ + static_cast<size_t>(Rows()) - 1, buffer_.line_count());
+      const size_t last =
+          std::min(top_line_ + static_cast<size_t>(Rows()) - 1, buffer_.line_count());
       MoveLines(static_cast<long>(last) - static_cast<long>(cur_line_));
       break;
     }
@@ -375,7 +379,7 @@ bool TextEditor::Movement(EditorCommand command) {
     }
     case Cmd::kJumpToLine: {
       std::string text;
-      if (AskText("Line number:", 10, text)) {
+      if (AskText("Line number: ", 10, text)) {
         size_t line = 0;
         bool ok = !text.empty();
         for (const char c : text) {

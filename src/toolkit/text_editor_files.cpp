@@ -61,6 +61,11 @@ std::string TextEditor::DosErrorText(DosError error) const {
 // --- Loading.
 
 pc::DosError TextEditor::Load(std::string_view dos_name) {
+  last_error_ = LoadFile(dos_name);
+  return last_error_;
+}
+
+pc::DosError TextEditor::LoadFile(std::string_view dos_name) {
   pc::Dos& dos = kit_.machine.dos;
   uint16_t handle = 0;
   const std::string name(dos_name);
@@ -109,9 +114,9 @@ pc::DosError TextEditor::Load(std::string_view dos_name) {
   const std::string first = buffer_.Text(0, std::min<size_t>(buffer_.size(), kChunk));
   if (buffer_.line_count() == 1 && first.find('\r') != std::string::npos) buffer_.SetEol('\r');
   const size_t lf = first.find('\n');
-  newline_ = buffer_.eol() == '\r' ? "\r"
+  newline_ = buffer_.eol() == '\r'                                             ? "\r"
              : (lf != std::string::npos && (lf == 0 || first[lf - 1] != '\r')) ? "\n"
-                                                                                : "\r\n";
+                                                                               : "\r\n";
   if (buffer_.size() > 0 && static_cast<uint8_t>(buffer_.At(buffer_.size() - 1)) == kCtrlZ &&
       !cut) {
     buffer_.Erase(buffer_.size() - 1, 1);
@@ -211,6 +216,7 @@ pc::DosError TextEditor::SaveAs(std::string_view dos_name) {
     return ok;
   };
   const DosError error = WriteFileSafely(dos_name, write);
+  last_error_ = error;
   if (error != DosError::kNone) {
     Message("Error writing " + std::string(dos_name) + ": " + DosErrorText(error));
     return error;
@@ -225,9 +231,8 @@ pc::DosError TextEditor::SaveAs(std::string_view dos_name) {
 }
 
 pc::DosError TextEditor::Save() {
-  if (loaded_in_part_ &&
-      AskYesNo("Only part of the file is loaded: saving shortens it. Save?", false, false) !=
-          YesNo::kYes) {
+  if (loaded_in_part_ && AskYesNo("Only part of the file is loaded: saving shortens it. Save?",
+                                  false, false) != YesNo::kYes) {
     return DosError::kAccessDenied;
   }
   const DosError error = SaveAs(file_name_);
@@ -241,7 +246,7 @@ bool TextEditor::SaveCommand() {
 
 void TextEditor::SaveAsCommand() {
   std::string name = file_name_;
-  if (!AskFileName("Save file as:", false, true, name) || name.empty()) return;
+  if (!AskFileName("Save file as: ", false, true, name) || name.empty()) return;
   if (loaded_in_part_ && name == file_name_) {
     Save();
     return;
@@ -256,7 +261,7 @@ void TextEditor::ReadFileCommand(bool after_save) {
     if (answer == YesNo::kYes && !SaveCommand()) return;
   }
   std::string name;
-  if (!AskFileName("File to read:", true, false, name) || name.empty()) return;
+  if (!AskFileName("File to read: ", true, false, name) || name.empty()) return;
   const std::string old = file_name_;
   const DosError error = Load(name);
   if (error != DosError::kNone) {
@@ -271,6 +276,7 @@ pc::DosError TextEditor::WriteBlock(std::string_view dos_name, bool ctrl_z) {
   const DosError error = WriteFileSafely(dos_name, [&](pc::Dos& dos, uint16_t handle) {
     return WriteAll(dos, handle, text) && (!ctrl_z || WriteAll(dos, handle, "\x1A"));
   });
+  last_error_ = error;
   if (error != DosError::kNone) {
     Message("Error writing " + std::string(dos_name) + ": " + DosErrorText(error));
   }
@@ -280,13 +286,13 @@ pc::DosError TextEditor::WriteBlock(std::string_view dos_name, bool ctrl_z) {
 void TextEditor::WriteBlockCommand() {
   if (!NeedBlock()) return;
   std::string name;
-  if (!AskFileName("Write block to file:", false, true, name) || name.empty()) return;
+  if (!AskFileName("Write block to file: ", false, true, name) || name.empty()) return;
   WriteBlock(name, false);
 }
 
 void TextEditor::ReadBlockCommand() {
   std::string name;
-  if (!AskFileName("Read block from file:", true, false, name) || name.empty()) return;
+  if (!AskFileName("Read block from file: ", true, false, name) || name.empty()) return;
   pc::Dos& dos = kit_.machine.dos;
   uint16_t handle = 0;
   DosError error = dos.Open(name, pc::OpenMode::kRead, handle);
@@ -374,8 +380,8 @@ bool TextEditor::SearchNext(size_t from, size_t& at) const {
 
 void TextEditor::Find(bool again) {
   if (!again || find_text_.empty()) {
-    if (!AskText("Search for:", 60, find_text_) || find_text_.empty()) return;
-    if (!AskText("Options (B=back, G=global, U=ignore case, W=whole words):", 6, find_options_,
+    if (!AskText("Search for: ", 60, find_text_) || find_text_.empty()) return;
+    if (!AskText("Options (B=back, G=global, U=ignore case, W=whole words): ", 6, find_options_,
                  true)) {
       return;
     }
@@ -396,9 +402,9 @@ void TextEditor::Find(bool again) {
 
 void TextEditor::Replace(bool again) {
   if (!again || find_text_.empty()) {
-    if (!AskText("Search for:", 60, find_text_) || find_text_.empty()) return;
-    if (!AskText("Replace with:", 60, replace_text_)) return;
-    if (!AskText("Options (B=back, G=global, N=no asking, U=ignore case, W=whole words):", 6,
+    if (!AskText("Search for: ", 60, find_text_) || find_text_.empty()) return;
+    if (!AskText("Replace with: ", 60, replace_text_)) return;
+    if (!AskText("Options (B=back, G=global, N=no asking, U=ignore case, W=whole words): ", 6,
                  find_options_, true)) {
       return;
     }

@@ -30,7 +30,8 @@ class EditFileToolTest : public ::testing::Test {
   }
   static std::string RowOf(const std::vector<pc::Cell>& cells, int row) {
     std::string out;
-    for (int c = 0; c < 80; ++c) out += static_cast<char>(cells[static_cast<size_t>((row - 1) * 80 + c)].ch);
+    for (int c = 0; c < 80; ++c)
+      out += static_cast<char>(cells[static_cast<size_t>((row - 1) * 80 + c)].ch);
     return out;
   }
   // The first picture presented whose row starts with text, or -1.
@@ -40,9 +41,13 @@ class EditFileToolTest : public ::testing::Test {
     }
     return -1;
   }
-  std::string Row(int picture, int row) const { return RowOf(h.display.all[static_cast<size_t>(picture)], row); }
+  std::string Row(int picture, int row) const {
+    return RowOf(h.display.all[static_cast<size_t>(picture)], row);
+  }
   uint8_t Attr(int picture, int row, int col) const {
-    return h.display.all[static_cast<size_t>(picture)][static_cast<size_t>((row - 1) * 80 + col - 1)].attr;
+    return h.display
+        .all[static_cast<size_t>(picture)][static_cast<size_t>((row - 1) * 80 + col - 1)]
+        .attr;
   }
 
   test::Headless h;
@@ -71,12 +76,16 @@ TEST_F(EditFileToolTest, StatusLineFieldsAndModes) {
             " C:\\T.TXT      Line: 1     Col: 1       10/65519  Insert Fixed                  ");
   EXPECT_EQ(Attr(first, 2, 1), 0x20);
   EXPECT_EQ(Attr(first, 2, 80), 0x20);
-  const int over = PictureWith(2, " C:\\T.TXT      Line: 2     Col: 2       10/65519   Over  Fixed                  ");
+  const int over = PictureWith(
+      2, " C:\\T.TXT      Line: 2     Col: 2       10/65519   Over  Fixed                  ");
   EXPECT_GE(over, 0);
   const int all_on = PictureWith(
       2, " C:\\T.TXT      Line: 2     Col: 3       10/65519   Over  Smart Indent Wrap Save ");
   EXPECT_GE(all_on, 0);
-  EXPECT_GE(PictureWith(2, " C:\\T.TXT      Line: 2     Col: 3       10/65519  Insert Smart Indent Wrap Save "), all_on);
+  EXPECT_GE(
+      PictureWith(
+          2, " C:\\T.TXT      Line: 2     Col: 3       10/65519  Insert Smart Indent Wrap Save "),
+      all_on);
   // The text window starts on row 3; the scroll bars stand on the last column and last row.
   EXPECT_EQ(Row(first, 3).substr(0, 4), "abc ");
   EXPECT_EQ(h.display.all[static_cast<size_t>(first)][2 * 80 + 79].ch, 0xB2);
@@ -108,8 +117,12 @@ TEST_F(EditFileToolTest, LeavingWithAndWithoutSaving) {
       {"Ctrl+F2 saves and leaves without a question", {keys::ForChar('1'), keys::kCtrlF2}, "1old"},
       {"^K^X saves and leaves", {keys::ForChar('2'), keys::Ctrl('K'), keys::Ctrl('X')}, "2old"},
       {"Esc without changes leaves at once", {keys::kEsc}, "old"},
-      {"^K^Q and N leaves without saving", {keys::ForChar('3'), keys::Ctrl('K'), keys::Ctrl('Q'), keys::ForChar('N')}, "old"},
-      {"F2 then Alt+X leaves without a question", {keys::ForChar('4'), keys::kF2, keys::kAltX}, "4old"},
+      {"^K^Q and N leaves without saving",
+       {keys::ForChar('3'), keys::Ctrl('K'), keys::Ctrl('Q'), keys::ForChar('N')},
+       "old"},
+      {"F2 then Alt+X leaves without a question",
+       {keys::ForChar('4'), keys::kF2, keys::kAltX},
+       "4old"},
   };
   for (const auto& c : cases) {
     test::Headless fresh;
@@ -143,8 +156,10 @@ TEST_F(EditFileToolTest, HelpPagesAndTheEditingScreenAfterThem) {
   Keys({keys::kF1, keys::ForChar(' '), keys::kEsc});
   Keys({keys::kEsc});
   EditFileTool(console, "C:\\H.TXT");
-  const std::string header = " ^=CTRL      Press key for more HELP   <Esc> or <Mouse right> = Quit ";
-  const int page_a = PictureWith(1, std::string(static_cast<size_t>(40 - header.size() / 2), ' ') + header);
+  const std::string header =
+      " ^=CTRL      Press key for more HELP   <Esc> or <Mouse right> = Quit ";
+  const int page_a =
+      PictureWith(1, std::string(static_cast<size_t>(40 - header.size() / 2), ' ') + header);
   ASSERT_GE(page_a, 0);
   EXPECT_EQ(Attr(page_a, 1, static_cast<int>(41 - header.size() / 2)), 0x2E);
   EXPECT_EQ(Row(page_a, 2),
@@ -152,7 +167,8 @@ TEST_F(EditFileToolTest, HelpPagesAndTheEditingScreenAfterThem) {
   EXPECT_EQ(Row(page_a, 22),
             " Search again               <^L>                                                ");
   EXPECT_EQ(Attr(page_a, 2, 2), 0x0F);
-  const int page_b = PictureWith(2, "  Mark start of block        <F7>  <^K><^B> Mark end of block    <F8>  <^K><^K>");
+  const int page_b = PictureWith(
+      2, "  Mark start of block        <F7>  <^K><^B> Mark end of block    <F8>  <^K><^K>");
   ASSERT_GT(page_b, page_a);
   EXPECT_EQ(Row(page_b, 19),
             "  Toggle word wrap           <^O><^W>                                           ");
@@ -184,6 +200,26 @@ TEST_F(EditFileToolTest, SaveUnderANewNameShowsItInUpperCase) {
   EXPECT_EQ(console.editor_file_name, "NEW.TXT");
 }
 
+TEST_F(EditFileToolTest, FileNameQuestionsOnTheMessageRow) {
+  h.drive_c.Write("A.TXT", "a");
+  h.drive_c.Write("B.TXT", "b");
+  Keys({keys::kF3});
+  Type("none.txt");
+  Keys({keys::kEnter, keys::kEnter});  // the name is missing: the message, then a key
+  Keys({keys::kF7, keys::kEnd, keys::kF8, keys::Ctrl('K'), keys::Ctrl('W')});
+  Type("b.txt");
+  Keys({keys::kEnter, keys::ForChar('n')});  // B.TXT exists: N keeps it
+  Keys({keys::kEsc});
+  EditFileTool(console, "C:\\A.TXT");
+  const int prompt = PictureWith(1, " File to read: NONE.TXT");
+  ASSERT_GE(prompt, 0);
+  EXPECT_EQ(Attr(prompt, 1, 2), 0x40);
+  EXPECT_GE(PictureWith(1, " file not found!. press a key...", prompt), 0);
+  EXPECT_GE(PictureWith(1, "file exists, overwrite ?N", prompt), 0);
+  EXPECT_EQ(h.drive_c.Read("B.TXT"), "b");
+  EXPECT_TRUE(h.input.Exhausted());
+}
+
 TEST_F(EditFileToolTest, AFileThatFailsToReadIsReported) {
   if (!test::MountFileThatFailsToRead(h.machine.dos)) GTEST_SKIP() << "no failing file here";
   Keys({keys::kEnter, keys::kEsc, keys::ForChar('N')});
@@ -198,11 +234,14 @@ TEST(EditorStatusLine, FieldsInTheirColumns) {
     std::string name;
     std::string line;
   } cases[] = {
-      {{"", 1, 1, 0, 65519, true, false, false, false, false}, "C:\\A.TXT",
+      {{"", 1, 1, 0, 65519, true, false, false, false, false},
+       "C:\\A.TXT",
        " C:\\A.TXT      Line: 1     Col: 1        0/65519  Insert Fixed                  "},
-      {{"", 12345, 678, 1234567, 9999999, false, true, true, true, true}, "X",
+      {{"", 12345, 678, 1234567, 9999999, false, true, true, true, true},
+       "X",
        " X             Line: 12345 Col: 6781234567/9999999 Over  Smart Indent Wrap Save "},
-      {{"", 1, 1, 52428800, 59000000, true, false, false, false, false}, "BIG.TXT",
+      {{"", 1, 1, 52428800, 59000000, true, false, false, false, false},
+       "BIG.TXT",
        " BIG.TXT       Line: 1     Col: 1 52428800/57617K Insert Fixed                  "},
       {{"", 2, 3, 4, 5, true, false, false, false, false},
        "C:\\A\\VERY\\LONG\\PATH\\NAME\\OF\\A\\FILE.TXT",

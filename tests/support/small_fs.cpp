@@ -19,8 +19,8 @@ SmallFileSystem::SmallFileSystem(int kilobytes, bool read_only) {
   if (::mkdtemp(name.data()) == nullptr) return;
   path_ = name.data();
   const std::string options = "size=" + std::to_string(kilobytes) + "k,mode=0755";
-  mounted_ = ::mount("tmpfs", path_.c_str(), "tmpfs", read_only ? MS_RDONLY : 0,
-                     options.c_str()) == 0;
+  mounted_ =
+      ::mount("tmpfs", path_.c_str(), "tmpfs", read_only ? MS_RDONLY : 0, options.c_str()) == 0;
 }
 
 SmallFileSystem::~SmallFileSystem() {
@@ -30,8 +30,7 @@ SmallFileSystem::~SmallFileSystem() {
 }
 
 bool SmallFileSystem::MakeReadOnly() {
-  return mounted_ &&
-         ::mount("tmpfs", path_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+  return mounted_ && ::mount("tmpfs", path_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
 }
 
 void SmallFileSystem::Fill() const {

@@ -157,6 +157,10 @@ TEST_F(FileBrowserTest, JumpToLineAndMarkers) {
   Keys({keys::kDown, keys::Ctrl('K'), keys::ForChar('2'), keys::Ctrl('Q'), keys::Ctrl('R'),
         keys::Ctrl('Q'), keys::ForChar('2')});
   EXPECT_NE(Status().find("Line 31 "), std::string::npos) << Status();
+  // ^Q J, for terminals where Ctrl+J reads as Enter.
+  h.Key(keys::Ctrl('Q')).Key(keys::Letter('j'));
+  Keys({}, "5");
+  EXPECT_EQ(h.Text(2, 1, 7), "line 05");
   // Beyond the end: the last line and a message.
   h.Key(keys::Ctrl('J')).Key(keys::Ctrl('L')).Type("999").Key(keys::kEnter).Key(keys::ForChar(' '));
   Keys({});

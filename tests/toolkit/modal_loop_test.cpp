@@ -38,7 +38,8 @@ class Counter : public ModalComponent {
       case Cmd::kQuit:
         return LoopStep::kStop;
       case Cmd::kNone:
-        if (read.prefix == 0 && keys::Char(read.key) >= 0x20) typed += static_cast<char>(keys::Char(read.key));
+        if (read.prefix == 0 && keys::Char(read.key) >= 0x20)
+          typed += static_cast<char>(keys::Char(read.key));
         break;
       default:
         break;

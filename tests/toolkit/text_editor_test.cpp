@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -94,7 +95,12 @@ struct EditCase {
 TEST(TextEditor, EditingCommands) {
   const EditCase cases[] = {
       {"typing", "", {K('a'), K('b')}, "ab", 1, 3},
-      {"Enter keeps CR LF", "one\r\ntwo", {keys::kEnd, keys::kEnter, K('x')}, "one\r\nx\r\ntwo", 2, 2},
+      {"Enter keeps CR LF",
+       "one\r\ntwo",
+       {keys::kEnd, keys::kEnter, K('x')},
+       "one\r\nx\r\ntwo",
+       2,
+       2},
       {"Enter keeps LF", "a\nb", {keys::kEnd, keys::kEnter}, "a\n\nb", 2, 1},
       {"Enter keeps CR alone", "a\rb", {keys::kEnd, keys::kEnter, K('x')}, "a\rx\rb", 2, 2},
       {"Del at the end joins", "ab\r\ncd", {keys::kEnd, keys::kDel}, "abcd", 1, 3},
@@ -102,43 +108,138 @@ TEST(TextEditor, EditingCommands) {
       {"BkSp at line start joins", "ab\r\ncd", {keys::kDown, keys::kBackspace}, "abcd", 1, 3},
       {"Ctrl-BkSp deletes back", "abc", {keys::kEnd, keys::kCtrlBackspace}, "ab", 1, 3},
       {"^Y deletes the line", "l1\r\nl2\r\nl3", {keys::kDown, C('Y')}, "l1\r\nl3", 2, 1},
-      {"^Q^Y to end of line", "hello world", {keys::kRight, keys::kRight, keys::kRight, keys::kRight, keys::kRight, C('Q'), C('Y')}, "hello", 1, 6},
+      {"^Q^Y to end of line",
+       "hello world",
+       {keys::kRight, keys::kRight, keys::kRight, keys::kRight, keys::kRight, C('Q'), C('Y')},
+       "hello",
+       1,
+       6},
       {"^T deletes a word", "hello world", {C('T')}, "world", 1, 1},
       {"Ins overwrites", "abc", {keys::kIns, K('X')}, "Xbc", 1, 2},
       {"^V toggles too", "abc", {C('V'), K('X'), C('V'), K('Y')}, "XYbc", 1, 3},
       {"fixed tab", "", {keys::kTab, K('x')}, "        x", 1, 10},
-      {"smart tabs", "    foo bar\r\n", {C('O'), C('F'), keys::kDown, keys::kTab, keys::kTab, K('x')}, "    foo bar\r\n        x", 2, 10},
+      {"smart tabs",
+       "    foo bar\r\n",
+       {C('O'), C('F'), keys::kDown, keys::kTab, keys::kTab, K('x')},
+       "    foo bar\r\n        x",
+       2,
+       10},
       {"^N inserts a line", "ab", {keys::kRight, C('N')}, "a\r\nb", 1, 2},
       {"^P puts a control character", "", {C('P'), C('L')}, "\x0C", 1, 2},
       {"word right and left", "foo bar baz", {C('F'), C('F'), C('A')}, "foo bar baz", 1, 5},
-      {"Ctrl-arrows", "foo bar", {keys::kCtrlRight, keys::kCtrlRight, keys::kCtrlLeft}, "foo bar", 1, 5},
+      {"Ctrl-arrows",
+       "foo bar",
+       {keys::kCtrlRight, keys::kCtrlRight, keys::kCtrlLeft},
+       "foo bar",
+       1,
+       5},
       {"end and start of file", "a\r\nb\r\ncc", {C('Q'), C('C')}, "a\r\nb\r\ncc", 3, 3},
       {"^Q^R", "a\r\nb", {keys::kCtrlPgDn, C('Q'), C('R')}, "a\r\nb", 1, 1},
       {"^Q^S and ^Q^D", "abc", {C('Q'), C('D'), K('x'), C('Q'), C('S'), K('y')}, "yabcx", 1, 2},
-      {"up and down keep the column", "abcd\r\nx\r\nabcd", {keys::kEnd, keys::kDown, keys::kDown}, "abcd\r\nx\r\nabcd", 3, 5},
+      {"up and down keep the column",
+       "abcd\r\nx\r\nabcd",
+       {keys::kEnd, keys::kDown, keys::kDown},
+       "abcd\r\nx\r\nabcd",
+       3,
+       5},
       {"^E ^X ^S ^D", "ab\r\ncd", {C('X'), C('D'), C('E'), C('S')}, "ab\r\ncd", 1, 1},
-      {"block copy", "abc", {keys::kF7, keys::kRight, keys::kRight, keys::kF8, C('K'), C('C')}, "ababc", 1, 3},
-      {"block delete", "abcdef", {keys::kRight, C('K'), C('B'), keys::kRight, keys::kRight, C('K'), C('K'), C('K'), C('Y')}, "adef", 1, 2},
-      {"block move", "abc def", {keys::kF7, keys::kRight, keys::kRight, keys::kRight, keys::kF8, keys::kEnd, C('K'), C('V')}, " defabc", 1, 5},
-      {"hidden block is no block", "abc", {keys::kF7, keys::kEnd, keys::kF8, C('K'), C('H'), C('K'), C('Y')}, "abc", 1, 4},
+      {"block copy",
+       "abc",
+       {keys::kF7, keys::kRight, keys::kRight, keys::kF8, C('K'), C('C')},
+       "ababc",
+       1,
+       3},
+      {"block delete",
+       "abcdef",
+       {keys::kRight, C('K'), C('B'), keys::kRight, keys::kRight, C('K'), C('K'), C('K'), C('Y')},
+       "adef",
+       1,
+       2},
+      {"block move",
+       "abc def",
+       {keys::kF7, keys::kRight, keys::kRight, keys::kRight, keys::kF8, keys::kEnd, C('K'), C('V')},
+       " defabc",
+       1,
+       5},
+      {"hidden block is no block",
+       "abc",
+       {keys::kF7, keys::kEnd, keys::kF8, C('K'), C('H'), C('K'), C('Y')},
+       "abc",
+       1,
+       4},
       {"upper case", "abc", {keys::kF7, keys::kEnd, keys::kF8, C('O'), C('U')}, "ABC", 1, 4},
       {"lower case", "ABC", {keys::kF7, keys::kEnd, keys::kF8, C('O'), C('V')}, "abc", 1, 4},
       {"toggle case", "aB", {keys::kF7, keys::kEnd, keys::kF8, C('O'), C('O')}, "Ab", 1, 3},
       {"mark word and delete", "foo bar", {C('F'), C('K'), C('T'), C('K'), C('Y')}, "foo ", 1, 5},
-      {"indent block", "a\r\nb", {keys::kF7, keys::kCtrlPgDn, keys::kF8, C('K'), C('I')}, "  a\r\n  b", 2, 4},
-      {"unindent block", "    a\r\n  b", {keys::kF7, keys::kCtrlPgDn, keys::kF8, C('K'), C('U')}, "  a\r\nb", 2, 2},
-      {"jump to block ends", "abcdef", {keys::kRight, keys::kF7, keys::kRight, keys::kRight, keys::kF8, keys::kHome, C('Q'), C('K'), K('x'), C('Q'), C('B'), K('y')}, "aybcxdef", 1, 3},
-      {"markers", "abcdef", {keys::kRight, keys::kRight, C('K'), K('1'), keys::kEnd, C('Q'), K('1'), K('x')}, "abxcdef", 1, 4},
-      {"previous position", "a\r\nb\r\nc", {keys::kRight, keys::kCtrlPgDn, C('Q'), C('P'), K('x')}, "ax\r\nb\r\nc", 1, 3},
+      {"indent block",
+       "a\r\nb",
+       {keys::kF7, keys::kCtrlPgDn, keys::kF8, C('K'), C('I')},
+       "  a\r\n  b",
+       2,
+       4},
+      {"unindent block",
+       "    a\r\n  b",
+       {keys::kF7, keys::kCtrlPgDn, keys::kF8, C('K'), C('U')},
+       "  a\r\nb",
+       2,
+       2},
+      {"jump to block ends",
+       "abcdef",
+       {keys::kRight, keys::kF7, keys::kRight, keys::kRight, keys::kF8, keys::kHome, C('Q'), C('K'),
+        K('x'), C('Q'), C('B'), K('y')},
+       "aybcxdef",
+       1,
+       3},
+      {"markers",
+       "abcdef",
+       {keys::kRight, keys::kRight, C('K'), K('1'), keys::kEnd, C('Q'), K('1'), K('x')},
+       "abxcdef",
+       1,
+       4},
+      {"previous position",
+       "a\r\nb\r\nc",
+       {keys::kRight, keys::kCtrlPgDn, C('Q'), C('P'), K('x')},
+       "ax\r\nb\r\nc",
+       1,
+       3},
       {"undo typing", "abc", {K('x'), K('y'), C('U')}, "abc", 1, 1},
       {"redo", "abc", {K('x'), C('U'), keys::Alt('U')}, "xabc", 1, 2},
-      {"undo a block delete", "abcdef", {keys::kF7, keys::kEnd, keys::kF8, C('K'), C('Y'), C('U')}, "abcdef", 1, 7},
+      {"undo a block delete",
+       "abcdef",
+       {keys::kF7, keys::kEnd, keys::kF8, C('K'), C('Y'), C('U')},
+       "abcdef",
+       1,
+       7},
       {"restore line", "abc\r\nd", {K('x'), K('y'), keys::kDel, C('Q'), C('L')}, "abc\r\nd", 1, 3},
       {"center line", "abc", {C('O'), C('C')}, std::string(37, ' ') + "abc", 1, 38},
-      {"reformat paragraph", "aaa bbb ccc ddd\r\n\r\nx", {C('B')}, "aaa bbb\r\nccc ddd\r\n\r\nx", 3, 1, 10},
-      {"global reformat", "aa bb cc\r\n\r\ndd ee ff", {C('K'), C('G')}, "aa bb\r\ncc\r\n\r\ndd ee\r\nff", 1, 1, 6},
-      {"word wrap", "", {C('O'), C('W'), K('h'), K('e'), K('l'), K('l'), K('o'), K(' '), K('w'), K('o'), K('r'), K('l'), K('d')}, "hello\r\nworld", 2, 6, 10},
-      {"auto indent", "  ab", {C('O'), C('I'), keys::kEnd, keys::kEnter, K('c')}, "  ab\r\n  c", 2, 4},
+      {"reformat paragraph",
+       "aaa bbb ccc ddd\r\n\r\nx",
+       {C('B')},
+       "aaa bbb\r\nccc ddd\r\n\r\nx",
+       3,
+       1,
+       10},
+      {"global reformat",
+       "aa bb cc\r\n\r\ndd ee ff",
+       {C('K'), C('G')},
+       "aa bb\r\ncc\r\n\r\ndd ee\r\nff",
+       1,
+       1,
+       6},
+      {"word wrap",
+       "",
+       {C('O'), C('W'), K('h'), K('e'), K('l'), K('l'), K('o'), K(' '), K('w'), K('o'), K('r'),
+        K('l'), K('d')},
+       "hello\r\nworld",
+       2,
+       6,
+       10},
+      {"auto indent",
+       "  ab",
+       {C('O'), C('I'), keys::kEnd, keys::kEnter, K('c')},
+       "  ab\r\n  c",
+       2,
+       4},
       {"page down and up", "1\r\n2\r\n3", {keys::kPgDn, keys::kPgUp}, "1\r\n2\r\n3", 1, 1},
   };
   for (const auto& c : cases) {
@@ -180,7 +281,7 @@ TEST(TextEditor, SearchAndReplace) {
     f.Keys({C('Q'), C('F'), K('!'), C('L'), K('?')});
     f.RunUntilEsc();
     EXPECT_EQ(f.editor.Text(), "foo bar!\r\nbar? foo");
-    EXPECT_EQ(f.prompts[0], "Search for:");
+    EXPECT_EQ(f.prompts[0], "Search for: ");
   }
   {
     Fixture f;
@@ -221,10 +322,13 @@ TEST(TextEditor, SearchAndReplace) {
   {
     Fixture f;
     f.editor.SetText("1\r\n2\r\n3\r\n4");
-    f.texts = {"3"};
+    f.texts = {"3", "2"};
     f.Keys({C('J'), C('L')});
     f.RunUntilEsc();
     EXPECT_EQ(f.editor.line(), 3u);
+    f.Keys({C('Q'), K('j')});
+    f.RunUntilEsc();
+    EXPECT_EQ(f.editor.line(), 2u);
   }
 }
 
@@ -239,7 +343,7 @@ TEST(TextEditor, ShowsTextBlockAndCursorInTheWindow) {
   EXPECT_EQ(f.h.Attr(4, 2), 0x72);
   EXPECT_EQ(f.h.Attr(4, 3), 0x07);
   EXPECT_EQ(f.h.Char(5, 1), 0x01);
-  EXPECT_EQ(f.h.Attr(5, 1), 0x2E);  // control characters in their own colour
+  EXPECT_EQ(f.h.Attr(5, 1), 0x2E);               // control characters in their own colour
   EXPECT_EQ(f.h.machine.video.cursor_row(), 3);  // row 4, 0-based
   EXPECT_EQ(f.h.machine.video.cursor_col(), 2);
 }
@@ -271,7 +375,8 @@ TEST(TextEditor, ScrollsALongTextAndALongLine) {
 TEST(TextEditor, StatusFields) {
   Fixture f;
   f.editor.SetText("ab\r\ncd");
-  f.Keys({keys::kDown, keys::kRight, keys::kIns, C('O'), C('F'), C('O'), C('I'), C('O'), C('W'), K('z')});
+  f.Keys({keys::kDown, keys::kRight, keys::kIns, C('O'), C('F'), C('O'), C('I'), C('O'), C('W'),
+          K('z')});
   f.RunUntilEsc();
   const EditorStatus s = f.editor.Status();
   EXPECT_EQ(s.line, 2u);
@@ -293,7 +398,10 @@ TEST(TextEditor, KeepsLineEndsAndTheTrailingCtrlZ) {
       {"a\nb\n", "a\nz\nb\n"},
       {"a\rb\r", "a\rz\rb\r"},
       {"no end", "no end\r\nz"},
-      {"a\x1A" "b", "a\x1A" "b\r\nz"},  // a Ctrl-Z inside the text is text
+      {"a\x1A"
+       "b",
+       "a\x1A"
+       "b\r\nz"},  // a Ctrl-Z inside the text is text
   };
   for (const auto& [bytes, expected] : cases) {
     Fixture f;
@@ -313,10 +421,10 @@ TEST(TextEditor, SaveAsReadNewFileAndBlocksOnDisk) {
   ASSERT_EQ(f.editor.Load("C:\\A.TXT"), pc::DosError::kNone);
   f.editor.ClearFileNameChanged();
   f.names = {"C:\\NEW.TXT", "C:\\BLOCK.TXT", "C:\\B.TXT", "C:\\B.TXT"};
-  f.Keys({C('K'), C('N'),                                        // save as NEW.TXT
-          keys::kF7, keys::kEnd, keys::kF8, C('K'), C('W'),     // write "alpha"
-          keys::kCtrlPgDn, C('K'), C('R'),                      // read B.TXT as a block
-          keys::kF3});                                           // modified: Y saves, reads B
+  f.Keys({C('K'), C('N'),                                    // save as NEW.TXT
+          keys::kF7, keys::kEnd, keys::kF8, C('K'), C('W'),  // write "alpha"
+          keys::kCtrlPgDn, C('K'), C('R'),                   // read B.TXT as a block
+          keys::kF3});                                       // modified: Y saves, reads B
   f.answers = {YesNo::kYes};
   f.RunUntilEsc();
   EXPECT_EQ(f.h.drive_c.Read("NEW.TXT"), "alpha\r\nbeta\r\n");
@@ -350,13 +458,15 @@ TEST(TextEditor, FailedSavesLeaveTheOldFile) {
     f.RunUntilEsc();
     ASSERT_EQ(f.messages.size(), 1u);
     EXPECT_EQ(f.messages[0], "Error writing C:\\SUB\\F.TXT: path not found");
+    EXPECT_EQ(f.editor.last_error(), pc::DosError::kPathNotFound);
     EXPECT_TRUE(f.editor.modified());
   }
   {  // a read-only file
     Fixture f;
     f.h.drive_c.Write("R.TXT", "old");
     ASSERT_EQ(f.editor.Load("C:\\R.TXT"), pc::DosError::kNone);
-    ASSERT_EQ(f.h.machine.dos.SetAttributes("C:\\R.TXT", pc::dos_attr::kReadOnly), pc::DosError::kNone);
+    ASSERT_EQ(f.h.machine.dos.SetAttributes("C:\\R.TXT", pc::dos_attr::kReadOnly),
+              pc::DosError::kNone);
     f.Keys({K('x'), keys::kF2});
     f.RunUntilEsc();
     ASSERT_EQ(f.messages.size(), 1u);
@@ -429,6 +539,78 @@ TEST(TextEditor, PrintsTheBlock) {
   g.RunUntilEsc();
   ASSERT_EQ(g.messages.size(), 1u);
   EXPECT_EQ(g.messages[0], "No block defined");
+}
+
+}  // namespace
+}  // namespace vz::toolkit
+
+namespace vz::toolkit {
+namespace {
+
+TEST(TextEditor, BadInputLoadsAndSavesByteForByte) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"NUL bytes and binary", std::string("\0\x01\xFF\x80\r\n\0abc", 10)},
+      {"a 1 MB single line", std::string(1 << 20, 'q')},
+      {"no line end at the end", "a\r\nb"},
+      {"CR only", "a\rb\rc"},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    f.h.drive_c.Write("B.BIN", c.bytes);
+    ASSERT_EQ(f.editor.Load("C:\\B.BIN"), pc::DosError::kNone) << c.what;
+    EXPECT_EQ(f.editor.Text(), c.bytes) << c.what;
+    f.Keys({keys::kCtrlPgDn, K('!'), keys::kBackspace, keys::kF2});
+    f.RunUntilEsc();
+    EXPECT_EQ(f.h.drive_c.Read("B.BIN"), c.bytes) << c.what;
+    EXPECT_TRUE(f.messages.empty()) << c.what;
+  }
+  Fixture f;
+  std::filesystem::create_directory(f.h.drive_c.path() / "DIR");
+  EXPECT_NE(f.editor.Load("C:\\DIR"), pc::DosError::kNone);
+  EXPECT_NE(f.editor.Load("C:\\NONE.TXT"), pc::DosError::kNone);
+}
+
+TEST(TextEditor, ALeftClickPutsTheCursorOnTheCell) {
+  Fixture f;
+  f.kit.input.mouse().events = true;
+  f.kit.input.mouse().editor = true;
+  f.editor.SetText("first\r\nsecond line\r\nthird");
+  f.h.Click(4, 8).Key(keys::kEsc, 50);
+  f.editor.Draw();
+  f.editor.Run();
+  EXPECT_EQ(f.editor.line(), 2u);
+  EXPECT_EQ(f.editor.column(), 8u);
+  Fixture g;
+  g.kit.input.mouse().events = true;
+  g.kit.input.mouse().editor = true;
+  g.editor.SetText("one\r\ntwo");
+  g.h.Click(20, 50).Key(keys::kEsc, 50);  // below the text: its last line, at its end
+  g.editor.Draw();
+  g.editor.Run();
+  EXPECT_EQ(g.editor.line(), 2u);
+  EXPECT_EQ(g.editor.column(), 4u);
+}
+
+TEST(TextEditor, UndoBackToTheSavedTextIsUnmodified) {
+  Fixture f;
+  f.h.drive_c.Write("U.TXT", "abc");
+  ASSERT_EQ(f.editor.Load("C:\\U.TXT"), pc::DosError::kNone);
+  f.Keys({K('x'), keys::kF2, K('y')});
+  f.RunUntilEsc();
+  EXPECT_TRUE(f.editor.modified());
+  f.Keys({C('U')});
+  f.RunUntilEsc();
+  EXPECT_FALSE(f.editor.modified());
+  EXPECT_EQ(f.editor.Text(), "xabc");
+  f.Keys({C('U'), C('U')});
+  f.RunUntilEsc();
+  EXPECT_EQ(f.editor.Text(), "abc");
+  EXPECT_TRUE(f.editor.modified());
+  ASSERT_EQ(f.messages.size(), 1u);
+  EXPECT_EQ(f.messages[0], "Nothing to undo");
 }
 
 }  // namespace
