@@ -113,6 +113,7 @@ void BrowseFilesTool(console::Console& console, PrinterOutput& printer, std::str
   pc::DosSearch search;
   pc::Dos& dos = console.machine().dos;
   bool tried = false;
+  console.machine().mouse.Show();
   for (pc::DosError e = dos.FindFirst(mask, pc::dos_attr::kHidden | pc::dos_attr::kSystem, search);
        e == pc::DosError::kNone; e = dos.FindNext(search)) {
     if (search.found.attr & (pc::dos_attr::kDirectory | pc::dos_attr::kVolumeLabel)) continue;
@@ -120,6 +121,7 @@ void BrowseFilesTool(console::Console& console, PrinterOutput& printer, std::str
     const BrowseEnd end = BrowseOne(console, browser, dir + search.found.name);
     if (end != BrowseEnd::kNext) break;
   }
+  console.machine().mouse.Hide();
   if (!tried) {
     screen.WriteLine("no matching files found!");
   } else {

@@ -140,6 +140,9 @@ void FileBrowser::DefaultBindings() {
   t.Bind(keys::Ctrl('K'), keys::Ctrl('W'), C::kWriteBlock);
   t.Bind(keys::Ctrl('K'), keys::Ctrl('P'), C::kPrintBlock);
   t.Bind(keys::Ctrl('J'), keys::Ctrl('L'), C::kJumpToLine);
+  // A terminal's Ctrl+J reads as Enter: ^Q J (and ^Q Enter) jump to a line too.
+  t.Bind(keys::Ctrl('Q'), keys::Ctrl('J'), C::kJumpToLine);
+  t.Bind(keys::Ctrl('Q'), keys::kEnter, C::kJumpToLine);
   for (int i = 0; i < 4; ++i) {
     const uint16_t digit = keys::ForChar(static_cast<char>('0' + i));
     t.Bind(keys::Ctrl('K'), digit, static_cast<int>(C::kSetMarker0) + i);
@@ -563,13 +566,15 @@ int FileBrowser::Run() {
     if (window_file_.read_failed()) {
       failed = true;
       Message("Error reading " + window_file_.name());
-      // Leave at once: a key is put back for the loop to end on.
+      // Leave at once: Ctrl+Break is put in the keyboard for the loop to end on.
+      kit_.machine.keyboard.Push(0x0000);
       return;
     }
     Draw();
   };
   ModalLoop loop(kit_.input, commands_);
-  const auto step = [this](const CommandTable::Result& read) {
+  const auto step = [this, &failed](const CommandTable::Result& read) {
+    if (failed) return LoopStep::kStop;
     const int command = read.command;
     if (command == CommandTable::kNone) {
       ErrorBeep(kit_.machine);

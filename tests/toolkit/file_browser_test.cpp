@@ -157,6 +157,10 @@ TEST_F(FileBrowserTest, JumpToLineAndMarkers) {
   Keys({keys::kDown, keys::Ctrl('K'), keys::ForChar('2'), keys::Ctrl('Q'), keys::Ctrl('R'),
         keys::Ctrl('Q'), keys::ForChar('2')});
   EXPECT_NE(Status().find("Line 31 "), std::string::npos) << Status();
+  // ^Q J, for terminals where Ctrl+J reads as Enter.
+  h.Key(keys::Ctrl('Q')).Key(keys::Letter('j'));
+  Keys({}, "5");
+  EXPECT_EQ(h.Text(2, 1, 7), "line 05");
   // Beyond the end: the last line and a message.
   h.Key(keys::Ctrl('J')).Key(keys::Ctrl('L')).Type("999").Key(keys::kEnter).Key(keys::ForChar(' '));
   Keys({});
@@ -255,6 +259,35 @@ TEST_F(FileBrowserTest, FoldersAndDevicesAreRefusedWithAMessage) {
     EXPECT_EQ(h.Row(1).substr(0, message.size()), message);
     EXPECT_FALSE(browser.file_open());
   }
+}
+
+}  // namespace
+}  // namespace vz::toolkit
+
+namespace vz::toolkit {
+namespace {
+
+TEST(FileBrowserReadError, AFileThatFailsToReadEndsTheRunWithAMessage) {
+  test::Headless h;
+  Kit kit{h.machine};
+  FileBrowser browser{kit, {1, 2, 79, 24}, StandardColors};
+  std::vector<std::string> told;
+  browser.routines().message = [&](std::string_view text) { told.emplace_back(text); };
+  std::string big;
+  while (big.size() < (2u << 20)) big += "a line of the big file\r\n";
+  h.drive_c.Write("BIG.TXT", big);
+  ASSERT_EQ(browser.OpenFile("C:\\BIG.TXT"), pc::DosError::kNone);
+  browser.commands().AddUserCommand(keys::kF9);
+  h.Key(keys::kF9);
+  browser.Run();
+  // The handle goes bad under the browser (as a file on a vanished disk does): the next
+  // place that needs reading ends the run.
+  ASSERT_EQ(h.machine.dos.Close(pc::Dos::kFirstHandle), pc::DosError::kNone);
+  h.Key(keys::kCtrlPgDn);
+  EXPECT_EQ(browser.Run(), static_cast<int>(BrowserCommand::kError));
+  ASSERT_FALSE(told.empty());
+  EXPECT_EQ(told.back(), "Error reading C:\\BIG.TXT");
+  EXPECT_TRUE(h.input.Exhausted());
 }
 
 }  // namespace
