@@ -76,8 +76,8 @@ std::optional<std::string> ReadWholeFile(const std::string& name, std::string& e
 // The bytes a file holds, in the format its name says.
 LoadedBytes Load(const std::string& name, const std::string& content) {
   if (tools::FormatForName(name) == MidiFileFormat::kSyx) {
-    return tools::ReadSyxBytes(std::span(reinterpret_cast<const uint8_t*>(content.data()),
-                                         content.size()));
+    return tools::ReadSyxBytes(
+        std::span(reinterpret_cast<const uint8_t*>(content.data()), content.size()));
   }
   StringSource source(content);
   return tools::ReadHexBytes(source);
@@ -155,6 +155,24 @@ bool ReportLosses(const Messages& m, BatchCard& card, uint64_t unsent) {
     m.Line(std::to_string(dropped) + " incoming byte(s) dropped: the input ring overflowed");
     lost = true;
   }
+  // What the link itself could not do: bytes it could not carry, input its queue had no
+  // room for, and a server, port or device that went away.
+  const pc::MidiLinkHealth health = card.link().Health();
+  if (health.left_out > 0) {
+    m.Line(std::to_string(health.left_out) + " byte(s) not carried by the MIDI link (" +
+           card.link().Describe() + "): they form no message it can send");
+    lost = true;
+  }
+  if (health.lost_incoming > 0) {
+    m.Line(std::to_string(health.lost_incoming) +
+           " incoming byte(s) lost: the MIDI link's input queue was full");
+    lost = true;
+  }
+  if (health.lost) {
+    m.Line("the MIDI link was lost (" + card.link().Describe() +
+           "): its server, port or device went away");
+    lost = true;
+  }
   return lost;
 }
 
@@ -184,6 +202,9 @@ CaptureEnd CaptureInto(BatchCard& card, const BatchOptions& o, double idle_s,
       continue;
     }
     if (idle_s > 0 && now - last_us >= static_cast<uint64_t>(idle_s * 1e6)) break;
+    // A link that went away ends the capture at once; what came before it is kept and the
+    // loss is reported with the rest.
+    if (card.link().Health().lost) break;
     if (!o.quiet && now - progress_us >= kProgressEveryUs) {
       progress_us = now;
       m.Progress("received " + std::to_string(bytes.size()) + " bytes");
@@ -352,8 +373,12 @@ int Compare(const BatchOptions& o) {
   };
   values(o.files[0], *first, a, garbage_a);
   values(o.files[1], *second, b, garbage_b);
-  if (garbage_a) m.Line(o.files[0] + ": " + std::to_string(garbage_a) + " item(s) that are not hexadecimal bytes, compared by the item value rule");
-  if (garbage_b) m.Line(o.files[1] + ": " + std::to_string(garbage_b) + " item(s) that are not hexadecimal bytes, compared by the item value rule");
+  if (garbage_a)
+    m.Line(o.files[0] + ": " + std::to_string(garbage_a) +
+           " item(s) that are not hexadecimal bytes, compared by the item value rule");
+  if (garbage_b)
+    m.Line(o.files[1] + ": " + std::to_string(garbage_b) +
+           " item(s) that are not hexadecimal bytes, compared by the item value rule");
   uint64_t errors = 0;
   const size_t common = std::min(a.size(), b.size());
   for (size_t i = 0; i < common; ++i) {

@@ -84,7 +84,7 @@ class BatchRun {
 };
 
 int RunMox(const TempDir& dir, const std::vector<std::string>& args, std::string* err = nullptr,
-        std::string* out = nullptr) {
+           std::string* out = nullptr) {
   BatchRun run(dir, args);
   const int status = run.Wait();
   if (err) *err = run.err();
@@ -179,9 +179,10 @@ TEST(BatchE2E, LoopbackSendSysExCatchAndCapture) {
   EXPECT_NE(err.find("sent 3 bytes"), std::string::npos) << err;
 
   // The loopback brings the message itself back: the catch has it, whole.
-  EXPECT_EQ(RunMox(dir, {"sysex", "F0 7E 7F 06 01 F7", "--catch", "answer.hex", "--midi",
-                      "loopback", "--idle", "0.5"},
-                &err),
+  EXPECT_EQ(RunMox(dir,
+                   {"sysex", "F0 7E 7F 06 01 F7", "--catch", "answer.hex", "--midi", "loopback",
+                    "--idle", "0.5"},
+                   &err),
             0)
       << err;
   EXPECT_EQ(dir.Read("answer.hex"), "F0 7E 7F 06 01 F7 \r\n");
@@ -227,8 +228,8 @@ TEST_F(BatchJackTest, SendAndSysExCatchAgainstAPeer) {
 
   // The peer answers once it has the request; the catch has the answer in its file.
   const Bytes answer = {0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7};
-  BatchRun catching(dir, {"sysex", "F0 41 10 42 11 40 00 7F 00 01 41 F7", "--catch",
-                          "reply.syx", "--midi", "jack:peer", "--idle", "2", "--quiet"});
+  BatchRun catching(dir, {"sysex", "F0 41 10 42 11 40 00 7F 00 01 41 F7", "--catch", "reply.syx",
+                          "--midi", "jack:peer", "--idle", "2", "--quiet"});
   const auto asked = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (peer.ReceivedCount() < 22 && std::chrono::steady_clock::now() < asked) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -237,6 +238,18 @@ TEST_F(BatchJackTest, SendAndSysExCatchAgainstAPeer) {
   peer.Send(&answer);
   EXPECT_EQ(catching.Wait(), 0) << catching.err();
   EXPECT_EQ(dir.Read("reply.syx"), std::string(answer.begin(), answer.end()));
+}
+
+// A server that stops under a capture: the capture ends, the bytes before it are kept, and
+// the loss is named on stderr with a non-zero exit status.
+TEST_F(BatchJackTest, ALinkLostUnderACaptureIsReported) {
+  TempDir dir;
+  BatchRun run(dir, {"capture", "lost.hex", "--midi", "jack", "--idle", "20", "--quiet"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  server.Stop();
+  EXPECT_EQ(run.Wait(15), 1) << run.err();
+  EXPECT_NE(run.err().find("MIDI link was lost"), std::string::npos) << run.err();
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "lost.hex")) << run.err();
 }
 
 }  // namespace

@@ -65,6 +65,10 @@ TEST(BrowserEndToEnd, StepsThroughTheFilesWithHelpAndEndsOnF10) {
   ASSERT_TRUE(run.WaitFor([&] { return Has(run, 4, "View File:"); }, kDeadlineMs))
       << run.screen().Screen();
   run.Send("C:\\NOTHERE\r");
+  // The tree of the fallback comes first; Esc in it keeps C:\*.* as the name.
+  ASSERT_TRUE(run.WaitFor([&] { return Has(run, 1, "Drive: C"); }, kDeadlineMs))
+      << run.screen().Screen();
+  run.Send("\x1b");
   ASSERT_TRUE(run.WaitFor([&] { return Has(run, 0, " C:\\A.HEX") && Has(run, 1, "F0 41 10 F7"); },
                           kDeadlineMs))
       << run.screen().Screen();

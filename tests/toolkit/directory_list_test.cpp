@@ -26,9 +26,11 @@ class DirectoryListTest : public ::testing::Test {
     kit.input.mouse().events = true;
     kit.input.mouse().pick_list = true;
   }
-  // Writes a file and stamps it through DOS.
-  void File(const std::string& dos_name, const std::string& bytes, pc::DosDateTime stamp) {
-    std::string host = dos_name;
+  // Writes a file and stamps it through DOS. The host name is the DOS name unless given (a
+  // host name in UTF-8 has its code page form as the DOS name).
+  void File(const std::string& dos_name, const std::string& bytes, pc::DosDateTime stamp,
+            std::string host = "") {
+    if (host.empty()) host = dos_name;
     for (char& c : host) c = c == '\\' ? '/' : c;
     h.drive_c.Write(host, bytes);
     uint16_t handle = 0;
@@ -176,7 +178,7 @@ TEST_F(DirectoryListTest, OddNamesAreShownAndHandedBackAsTheyAre) {
   const std::string long_name(60, 'L');
   File(long_name + ".HEX", "", stamp);
   File("WITH SPACE.HEX", "", stamp);
-  File("caf\xC3\xA9.hex", "", stamp);
+  File("caf\x82.hex", "", stamp, "caf\xC3\xA9.hex");  // é is 82h in the code page
   DirectoryList list(kit, kWindow, StandardColors);
   list.SetMask("C:\\");
   list.SetAttributes(0);
