@@ -95,7 +95,8 @@ int HostShell::RunCommandProcessor(const std::filesystem::path& folder) {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  struct sigaction old_int {}, old_quit {}, old_tstp {}, old_ttou {}, old_ttin {};
+  struct sigaction old_int {
+  }, old_quit{}, old_tstp{}, old_ttou{}, old_ttin{};
   ::sigaction(SIGINT, &ignore, &old_int);
   ::sigaction(SIGQUIT, &ignore, &old_quit);
   ::sigaction(SIGTSTP, &ignore, &old_tstp);
@@ -113,8 +114,8 @@ int HostShell::RunCommandProcessor(const std::filesystem::path& folder) {
     struct sigaction normal {};
     normal.sa_handler = SIG_DFL;
     sigemptyset(&normal.sa_mask);
-    for (int s : {SIGINT, SIGQUIT, SIGTSTP, SIGTTOU, SIGTTIN, SIGPIPE, SIGTERM, SIGHUP,
-                  SIGWINCH, SIGCHLD}) {
+    for (int s : {SIGINT, SIGQUIT, SIGTSTP, SIGTTOU, SIGTTIN, SIGPIPE, SIGTERM, SIGHUP, SIGWINCH,
+                  SIGCHLD}) {
       ::sigaction(s, &normal, nullptr);
     }
     sigset_t none;

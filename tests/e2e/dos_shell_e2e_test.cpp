@@ -49,8 +49,8 @@ TEST(DosShellEndToEnd, TheShellRunsACommandAndExitBringsTheMenuBack) {
   // The terminal drops what was typed before the interrupt came through: wait a moment.
   run->WaitFor([] { return false; }, 500);
   run->Send("echo AFTER-$((2+3)) > out.txt; echo hi >> out.txt; pwd\n");
-  ASSERT_TRUE(run->WaitFor(
-      [&] { return std::filesystem::exists(run.home().path() / "out.txt"); }, kDeadlineMs))
+  ASSERT_TRUE(run->WaitFor([&] { return std::filesystem::exists(run.home().path() / "out.txt"); },
+                           kDeadlineMs))
       << run->screen().Screen();
   EXPECT_FALSE(run->WaitExit(100).has_value()) << "the program ended on Ctrl-C";
 
