@@ -15,6 +15,7 @@
 #include "host/audio.h"
 #include "host/drives.h"
 #include "host/host_facts.h"
+#include "host/host_shell.h"
 #include "host/host_files.h"
 #include "host/midi_links.h"
 #include "host/midi_none.h"
@@ -62,6 +63,9 @@ int RunOnTerminal(const host::HostSettings& settings, std::unique_ptr<pc::Printe
   // The memory and coprocessor figures of the system panel come from this machine.
   host::HostMachineFacts facts;
   machine.facts.SetHost(&facts);
+  // The DOS shell runs the user's shell on this terminal.
+  host::HostShell shell_runner(terminal);
+  machine.programs.SetHost(&shell_runner);
   if (const auto error = host::MountDrives(settings, machine.dos)) {
     throw std::runtime_error(*error);
   }

@@ -453,6 +453,24 @@ bool Terminal::TakeResize() {
   return true;
 }
 
+void Terminal::Suspend() {
+  Emergency& e = g_emergency;
+  if (restored_ || !e.active.exchange(false)) return;
+  const std::string reset = ResetSequence(true);
+  WriteAll(output_fd_, reset.data(), reset.size());
+  if (e.have_saved) ::tcsetattr(input_fd_, TCSAFLUSH, &e.saved);
+}
+
+void Terminal::Resume() {
+  Emergency& e = g_emergency;
+  if (restored_ || e.active.load()) return;
+  if (e.have_raw) ::tcsetattr(input_fd_, TCSAFLUSH, &e.raw);
+  const int i = e.reset_index.load();
+  WriteAll(output_fd_, e.enter[i], e.enter_len[i]);
+  e.active = true;
+  g_resized.store(true);  // the size may have changed meanwhile, and the screen is repainted
+}
+
 void Terminal::Restore() {
   if (restored_) return;
   restored_ = true;

@@ -85,6 +85,13 @@ class Terminal {
   void Restore();
   bool restored() const { return restored_; }
 
+  // Lends the terminal to another program: remembered modes (mouse reports) off, attributes
+  // reset, cursor shown in its normal shape, normal screen, the saved terminal settings.
+  // Resume takes it back: the program's settings, the alternate screen and the modes again,
+  // and the next frame is painted whole. Both do nothing once the terminal is restored.
+  void Suspend();
+  void Resume();
+
  private:
   void ReadSize();
   std::string ResetSequence(bool with_exit_screen) const;

@@ -9,6 +9,7 @@
 
 #include "pc/bus.h"
 #include "pc/calendar.h"
+#include "pc/child_program.h"
 #include "pc/cpu.h"
 #include "pc/dos.h"
 #include "pc/keyboard.h"
@@ -35,6 +36,7 @@ class Machine {
   Calendar calendar;  // the DOS date and time
   Dos dos;  // DOS services over host folders; main mounts the drives
   MachineFacts facts;  // memory and coprocessor figures; main connects the host
+  ChildPrograms programs;  // the command processor of the DOS shell; main connects the host
   MidiLinkView midi_link;  // the MIDI card's link as the tools report it; the card plugs it in
   // The I/O bus, the master interrupt controller and the processor. The program reaches the
   // ports through In and Out, which are safe points.

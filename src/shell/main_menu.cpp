@@ -7,7 +7,7 @@
 #include "shell/main_menu_commands.h"
 #include "shell/main_menu_tree.h"
 #include "shell/main_screen.h"
-#include "shell/pending_tools.h"
+#include "shell/dos_shell.h"
 #include "shell/quit_sequence.h"
 
 namespace vz::shell {

@@ -21,7 +21,6 @@
 #include "scan/midi_scan.h"
 #include "scan/scan_edit.h"
 #include "shell/about_screen.h"
-#include "shell/pending_tools.h"
 #include "shell/system_panel.h"
 
 namespace vz::shell {

@@ -30,6 +30,10 @@ static_assert(BannerLinesAreThirty(), "the banner lines are 30 characters each")
 
 }  // namespace
 
+const std::array<std::string_view, 4>& MakerBanner() {
+  return kBanner;
+}
+
 void ShowSplash(console::Console& console) {
   auto& screen = console.screen();
   screen.TextColor(7);

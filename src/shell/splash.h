@@ -2,6 +2,9 @@
 // maker's banner, shown until a key or mouse button is pressed.
 #pragma once
 
+#include <array>
+#include <string_view>
+
 #include "console/console.h"
 
 namespace vz::shell {
@@ -11,5 +14,8 @@ namespace vz::shell {
 // or a click, discards it, clears the screen and shows the mouse pointer. Attribute bit 7
 // stays in bright-background mode (start-up switches blinking back on later).
 void ShowSplash(console::Console& console);
+
+// The four 30-character lines of the maker's banner.
+const std::array<std::string_view, 4>& MakerBanner();
 
 }  // namespace vz::shell

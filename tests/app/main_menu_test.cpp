@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,10 +30,17 @@ namespace frames = toolkit::frames;
 constexpr uint8_t kSelected = 0x70;  // the highlighted item
 constexpr unsigned kBeepHz = 4000;
 
+// A command processor that starts and ends at once.
+class QuietShell : public pc::ChildRunner {
+ public:
+  int RunCommandProcessor(const std::filesystem::path&) override { return 0; }
+};
+
 class MainMenuTest : public ::testing::Test {
  protected:
   MainMenuTest() {
     h.machine.lpt.Connect(&printer);
+    h.machine.programs.SetHost(&quiet_shell);
     settings = AppSettings::StartValues('C');
   }
   // Keys arrive 10 ms apart, so a flush of the keyboard takes only those before it.
@@ -65,6 +73,7 @@ class MainMenuTest : public ::testing::Test {
   }
 
   test::Headless h;
+  QuietShell quiet_shell;
   test::RecordingPrinter printer;
   console::Console console{h.machine};
   midi::MidiDriver driver{h.machine};
