@@ -9,7 +9,6 @@ namespace vz::tools {
 namespace {
 
 constexpr char kCr = '\r';
-constexpr uint8_t kLastSeparator = 0x20;
 
 // The value of a hex digit of either case, or -1.
 // The value of every character as a hexadecimal digit, -1 for the others.

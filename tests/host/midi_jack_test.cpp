@@ -226,6 +226,14 @@ void AwaitEvents(const test::JackPeer& peer, size_t count) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
+// Under ThreadSanitizer the test's own sending thread runs many times slower than the wire it
+// paces, so the times it notes say nothing about the link; the events and bytes still count.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kTimesAreMeasured = false;
+#else
+constexpr bool kTimesAreMeasured = true;
+#endif
+
 TEST_F(JackLinkTest, EachMessageIsOneEventAtTheTimeItWasSent) {
   // Paced as BulkDump paces: bytes with a pause after each, longer pauses after an F7, a
   // dump sent back to back at the wire's rate.
@@ -285,11 +293,13 @@ TEST_F(JackLinkTest, EachMessageIsOneEventAtTheTimeItWasSent) {
                               1000.0 / peer.SampleRate();
       errors_ms.push_back(std::abs(heard_ms - sent_ms));
     }
-    EXPECT_LT(Percentile(errors_ms, 0.5), 0.5) << c.what;
+    if (kTimesAreMeasured) EXPECT_LT(Percentile(errors_ms, 0.5), 0.5) << c.what;
     all_errors_ms.insert(all_errors_ms.end(), errors_ms.begin(), errors_ms.end());
   }
-  EXPECT_LT(Percentile(all_errors_ms, 0.5), 0.1);
-  EXPECT_LT(Percentile(all_errors_ms, 0.99), 1.0);
+  if (kTimesAreMeasured) {
+    EXPECT_LT(Percentile(all_errors_ms, 0.5), 0.1);
+    EXPECT_LT(Percentile(all_errors_ms, 0.99), 1.0);
+  }
   EXPECT_TRUE(peer.Received() == [&] {
     Bytes all;
     for (const auto& c : cases)
