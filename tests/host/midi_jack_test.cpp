@@ -293,7 +293,9 @@ TEST_F(JackLinkTest, EachMessageIsOneEventAtTheTimeItWasSent) {
                               1000.0 / peer.SampleRate();
       errors_ms.push_back(std::abs(heard_ms - sent_ms));
     }
-    if (kTimesAreMeasured) EXPECT_LT(Percentile(errors_ms, 0.5), 0.5) << c.what;
+    if (kTimesAreMeasured) {
+      EXPECT_LT(Percentile(errors_ms, 0.5), 0.5) << c.what;
+    }
     all_errors_ms.insert(all_errors_ms.end(), errors_ms.begin(), errors_ms.end());
   }
   if (kTimesAreMeasured) {
