@@ -76,10 +76,15 @@ TEST(ScanEditEndToEnd, BlockToDiskToPrinterAndToTheMidiLink) {
       << run.screen().Screen();
   run.Send("m");
   run.Send("s");
-  ASSERT_TRUE(run.WaitFor([&] { return Has(run, 3, " MoxScanEdit ") && Has(run, 5, kLine); },
-                          kDeadlineMs))
+  ASSERT_TRUE(
+      run.WaitFor([&] { return Has(run, 3, " MoxScanEdit ") && Has(run, 5, kLine); }, kDeadlineMs))
       << run.screen().Screen();
-  EXPECT_TRUE(Has(run, 23, "F4 = Block to Disk  F5 = Block BulkDump  F6 = Block to Printer"));
+  EXPECT_TRUE(run.WaitFor(
+      [&] {
+        return Has(run, 23, "F4 = Block to Disk  F5 = Block BulkDump  F6 = Block to Printer");
+      },
+      kDeadlineMs))
+      << run.screen().Screen();
   // Mark the first line, write it with F4.
   run.Send(kF7);
   run.Send(kDown);
@@ -93,17 +98,20 @@ TEST(ScanEditEndToEnd, BlockToDiskToPrinterAndToTheMidiLink) {
   EXPECT_EQ(Slurp(home.path() / "OUT.HEX"), kLine + "\r\n\x1A");
   // F6: the block to the printer.
   run.Send(kF6);
-  ASSERT_TRUE(run.WaitFor([&] { return Slurp(printed).find(kLine) != std::string::npos; },
-                          kDeadlineMs))
+  ASSERT_TRUE(
+      run.WaitFor([&] { return Slurp(printed).find(kLine) != std::string::npos; }, kDeadlineMs))
       << run.screen().Screen();
   // F5: the proposed VUZOROR.HEX, BulkDump's own prompt, then the bytes on the link.
   run.Send(kF5);
   ASSERT_TRUE(run.WaitFor([&] { return Has(run, 0, "VUZOROR.HEX"); }, kDeadlineMs))
       << run.screen().Screen();
   run.Send("\r");
-  ASSERT_TRUE(run.WaitFor([&] { return run.screen().Screen().find("VUZOROR") != std::string::npos &&
-                                       !Has(run, 0, "File to write to:"); },
-                          kDeadlineMs))
+  ASSERT_TRUE(run.WaitFor(
+      [&] {
+        return run.screen().Screen().find("VUZOROR") != std::string::npos &&
+               !Has(run, 0, "File to write to:");
+      },
+      kDeadlineMs))
       << run.screen().Screen();
   run.Send("\r");
   const std::string sent("\xF0\x41\x10\x42\x12\x40\x00\x7F\x00\x41\xF7\x90\x3C\x40\x80\x3C", 16);
