@@ -6,6 +6,7 @@
 
 #include "console/standard_colors.h"
 #include "pc/keys.h"
+#include "toolkit/cursor_keeper.h"
 #include "toolkit/line_editor.h"
 
 namespace vz::files {
@@ -15,31 +16,6 @@ namespace {
 constexpr std::string_view kStatusTemplate =
     "               Line:       Col:           /       Insert Fixed Indent Wrap Save ";
 static_assert(kStatusTemplate.size() == 80);
-
-// Keeps the hardware cursor (place, shape, shown) and puts it back.
-class CursorKeeper {
- public:
-  explicit CursorKeeper(pc::Video& video)
-      : video_(video),
-        row_(video.cursor_row()),
-        col_(video.cursor_col()),
-        start_(video.cursor_start()),
-        end_(video.cursor_end()),
-        visible_(video.cursor_visible()) {}
-  ~CursorKeeper() {
-    video_.SetCursor(row_, col_);
-    video_.SetCursorShape(start_, end_);
-    video_.SetCursorVisible(visible_);
-  }
-  CursorKeeper(const CursorKeeper&) = delete;
-  CursorKeeper& operator=(const CursorKeeper&) = delete;
-
- private:
-  pc::Video& video_;
-  int row_, col_;
-  uint8_t start_, end_;
-  bool visible_;
-};
 
 toolkit::LineEditorColors QuestionColors(console::Console& console) {
   return toolkit::LineEditorColors::From(console::StandardColors, console.machine().video);
@@ -73,7 +49,7 @@ void ClearMessageLine(console::Console& console) {
 void EditorMessage(console::Console& console, std::string_view text) {
   pc::Video& video = console.machine().video;
   {
-    CursorKeeper keep(video);
+    toolkit::CursorKeeper keep(video);
     ClearMessageLine(console);
     console.screen().NormalCursor();
     const std::string line = " " + std::string(text) + ". press a key...";
@@ -86,7 +62,7 @@ void EditorMessage(console::Console& console, std::string_view text) {
 
 void BrowserMessage(console::Console& console, std::string_view text) {
   pc::Video& video = console.machine().video;
-  CursorKeeper keep(video);
+  toolkit::CursorKeeper keep(video);
   ClearMessageLine(console);
   const std::string line = " " + std::string(text) + ". Press any key...";
   console.screen().FastWrite(line, kMessageRow, 1, MessageLineAttr(console));

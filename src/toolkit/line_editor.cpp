@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "pc/keys.h"
+#include "toolkit/cursor_keeper.h"
+#include "toolkit/cursor_keeper.h"
 #include "toolkit/modal_loop.h"
 
 namespace vz::toolkit {
@@ -24,29 +26,6 @@ uint8_t Upper(uint8_t ch) {
 bool IsWordChar(char c) {
   return c != ' ';
 }
-
-// Restores the hardware cursor as the caller had it.
-class CursorKeeper {
- public:
-  explicit CursorKeeper(pc::Video& video)
-      : video_(video),
-        row_(video.cursor_row()),
-        col_(video.cursor_col()),
-        start_(video.cursor_start()),
-        end_(video.cursor_end()),
-        visible_(video.cursor_visible()) {}
-  ~CursorKeeper() {
-    video_.SetCursor(row_, col_);
-    video_.SetCursorShape(start_, end_);
-    video_.SetCursorVisible(visible_);
-  }
-
- private:
-  pc::Video& video_;
-  int row_, col_;
-  uint8_t start_, end_;
-  bool visible_;
-};
 
 }  // namespace
 
