@@ -5,7 +5,6 @@
 
 #include "pc/keys.h"
 #include "toolkit/cursor_keeper.h"
-#include "toolkit/cursor_keeper.h"
 #include "toolkit/modal_loop.h"
 
 namespace vz::toolkit {
