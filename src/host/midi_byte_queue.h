@@ -40,9 +40,12 @@ class ByteQueue {
                  bytes_.begin() +
                      static_cast<std::ptrdiff_t>(count < bytes_.size() ? count : bytes_.size()));
   }
-  void Clear() {
+  // Empties the queue; returns how many bytes it held.
+  size_t Clear() {
     std::lock_guard<std::mutex> lock(mutex_);
+    const size_t count = bytes_.size();
     bytes_.clear();
+    return count;
   }
   size_t size() const {
     std::lock_guard<std::mutex> lock(mutex_);

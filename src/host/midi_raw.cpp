@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "host/midi_byte_queue.h"
@@ -155,10 +156,21 @@ class AlsaRawDevice : public RawDevice {
   int in_count_ = 0, out_count_ = 0;
 };
 
+// Opens the device again by the name it was opened with; nullptr while it is not there.
+using DeviceOpener = std::function<std::unique_ptr<RawDevice>()>;
+
+// How often a link whose device went away looks for it again.
+constexpr int kReopenEveryMs = 200;
+
 class RawLink : public pc::MidiLink {
  public:
-  RawLink(std::unique_ptr<RawDevice> device, LinkDirection direction, int wake_fd)
-      : device_(std::move(device)), direction_(direction), wake_fd_(wake_fd) {
+  RawLink(std::unique_ptr<RawDevice> device, DeviceOpener reopen, LinkDirection direction,
+          int wake_fd)
+      : device_(std::move(device)),
+        reopen_(std::move(reopen)),
+        name_(device_->Name()),
+        direction_(direction),
+        wake_fd_(wake_fd) {
     thread_ = std::thread([this] { Run(); });
   }
   ~RawLink() override {
@@ -177,7 +189,7 @@ class RawLink : public pc::MidiLink {
     if (out_.Push(&byte, 1) == 0) Wake();
   }
   size_t Receive(uint8_t* out, size_t max) override { return in_.Pop(out, max); }
-  std::string Describe() const override { return device_->Name(); }
+  std::string Describe() const override { return name_; }
   pc::MidiLinkHealth Health() const override { return {gone_, 0, not_carried_}; }
 
  private:
@@ -185,16 +197,22 @@ class RawLink : public pc::MidiLink {
     const uint64_t one = 1;
     [[maybe_unused]] ssize_t n = write(wake_fd_, &one, sizeof one);
   }
+  // The device has gone: what waited for it is counted as not carried, and the device is
+  // closed so that its name is free for the one that comes back.
   void Lose() {
-    not_carried_ += out_.size();
-    out_.Clear();
     gone_ = true;
+    not_carried_ += out_.Clear();
+    device_.reset();
   }
   void Run();
   bool ReadAll();
   bool WriteAll();
+  // Waits for the device to come back at its name; false when the link is closing.
+  bool AwaitDevice();
 
-  std::unique_ptr<RawDevice> device_;
+  std::unique_ptr<RawDevice> device_;  // the I/O thread's alone once it runs
+  DeviceOpener reopen_;
+  const std::string name_;
   LinkDirection direction_;
   int wake_fd_;
   ByteQueue in_, out_;
@@ -235,6 +253,25 @@ bool RawLink::WriteAll() {
   }
 }
 
+bool RawLink::AwaitDevice() {
+  for (;;) {
+    if (stop_ || !reopen_) return false;
+    pollfd wake{wake_fd_, POLLIN, 0};
+    if (poll(&wake, 1, kReopenEveryMs) > 0) {
+      uint64_t value;
+      [[maybe_unused]] ssize_t n = read(wake_fd_, &value, sizeof value);
+    }
+    if (stop_) return false;
+    if (auto device = reopen_()) {
+      device_ = std::move(device);
+      reading_ = CarriesIn(direction_);
+      // Bytes sent while the device was away were counted; what comes now goes to it.
+      gone_ = false;
+      return true;
+    }
+  }
+}
+
 void RawLink::Run() {
   // A pipe without a reader would raise SIGPIPE; here it should just fail the write.
   sigset_t block;
@@ -246,6 +283,7 @@ void RawLink::Run() {
   // a second: a file is complete, a stuck device does not hold up the program's exit.
   std::chrono::steady_clock::time_point close_by{};
   for (;;) {
+    if (!device_ && !AwaitDevice()) return;
     int timeout_ms = -1;
     if (stop_) {
       if (!CarriesOut(direction_) || out_.size() == 0) return;
@@ -263,7 +301,7 @@ void RawLink::Run() {
     if (poll(fds, static_cast<nfds_t>(count), timeout_ms) < 0) {
       if (errno == EINTR) continue;
       Lose();
-      return;
+      continue;
     }
     if (fds[0].revents & POLLIN) {
       uint64_t value;
@@ -273,11 +311,39 @@ void RawLink::Run() {
     bool ok = true;
     if (reading_ && (ready.in || ready.failed)) ok = ReadAll();
     if (ok && want_out) ok = WriteAll();
-    if (!ok || (ready.failed && !ready.in)) {
-      Lose();
-      return;
-    }
+    // A hang-up with nothing left to read, a read or write error (EIO, ENODEV): the device
+    // has gone. The link looks for it again at its name until it returns.
+    if (!ok || (ready.failed && !ready.in)) Lose();
   }
+}
+
+// Opens a device file (not a plain file) both ways where it may, one way where only that is
+// allowed. Read and write even for one way: a FIFO then never sees an end of input when its
+// writer goes, and opening it for output does not fail while no reader is there yet.
+int OpenDeviceFile(const std::string& path, LinkDirection direction) {
+  int flags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_RDWR;
+  int fd = open(path.c_str(), flags);
+  if (fd < 0 && (errno == EACCES || errno == EROFS) && direction != LinkDirection::kBoth) {
+    flags = (flags & ~O_RDWR) | (direction == LinkDirection::kIn ? O_RDONLY : O_WRONLY);
+    fd = open(path.c_str(), flags);
+  }
+  return fd;
+}
+
+// The device that comes back at path: the same kind of file (a device, a FIFO, a pty), never
+// a plain file or a folder someone put in its place.
+std::unique_ptr<RawDevice> ReopenDeviceFile(const std::string& path, LinkDirection direction) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode) || S_ISREG(st.st_mode)) return nullptr;
+  const int fd = OpenDeviceFile(path, direction);
+  if (fd < 0) return nullptr;
+  return std::make_unique<FileDevice>(fd, path, false);
+}
+
+int MakeWakeFd(std::string& error) {
+  const int wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (wake < 0) error = std::string("cannot make an event descriptor: ") + std::strerror(errno);
+  return wake;
 }
 
 std::unique_ptr<pc::MidiLink> OpenFile(const std::string& path, LinkDirection direction,
@@ -300,7 +366,7 @@ std::unique_ptr<pc::MidiLink> OpenFile(const std::string& path, LinkDirection di
     return nullptr;
   }
   const bool regular = !exists || S_ISREG(st.st_mode);
-  int flags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int fd = -1;
   if (regular) {
     if (direction == LinkDirection::kBoth) {
       error = path +
@@ -308,53 +374,59 @@ std::unique_ptr<pc::MidiLink> OpenFile(const std::string& path, LinkDirection di
               "or --midi-out";
       return nullptr;
     }
-    flags |= direction == LinkDirection::kIn ? O_RDONLY : (O_WRONLY | O_CREAT | O_TRUNC);
+    const int flags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
+                      (direction == LinkDirection::kIn ? O_RDONLY : (O_WRONLY | O_CREAT | O_TRUNC));
+    fd = open(path.c_str(), flags, 0666);
   } else {
-    // Read and write even for one way: a FIFO then never sees an end of input when its
-    // writer goes, and opening it for output does not fail while no reader is there yet.
-    flags |= O_RDWR;
-  }
-  int fd = open(path.c_str(), flags, 0666);
-  if (fd < 0 && !regular && (errno == EACCES || errno == EROFS) &&
-      direction != LinkDirection::kBoth) {
-    flags = (flags & ~O_RDWR) | (direction == LinkDirection::kIn ? O_RDONLY : O_WRONLY);
-    fd = open(path.c_str(), flags);
+    fd = OpenDeviceFile(path, direction);
   }
   if (fd < 0) {
     error = "cannot open " + path + ": " + std::strerror(errno);
     return nullptr;
   }
-  const int wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  const int wake = MakeWakeFd(error);
   if (wake < 0) {
     close(fd);
-    error = std::string("cannot make an event descriptor: ") + std::strerror(errno);
     return nullptr;
   }
-  return std::make_unique<RawLink>(std::make_unique<FileDevice>(fd, path, regular), direction,
-                                   wake);
+  // A plain file that fails is not looked for again: opening it anew would empty it.
+  DeviceOpener reopen;
+  if (!regular) reopen = [path, direction] { return ReopenDeviceFile(path, direction); };
+  return std::make_unique<RawLink>(std::make_unique<FileDevice>(fd, path, regular),
+                                   std::move(reopen), direction, wake);
 }
 
-std::unique_ptr<pc::MidiLink> OpenAlsaRaw(const std::string& name, LinkDirection direction,
-                                          std::string& error) {
+// Opens an ALSA raw MIDI device; a negative errno when it cannot.
+int OpenAlsaRawDevice(const std::string& name, LinkDirection direction,
+                      std::unique_ptr<RawDevice>& device) {
   QuietMidiLibraries();
   snd_rawmidi_t* in = nullptr;
   snd_rawmidi_t* out = nullptr;
   const int err =
       snd_rawmidi_open(CarriesIn(direction) ? &in : nullptr, CarriesOut(direction) ? &out : nullptr,
                        name.c_str(), SND_RAWMIDI_NONBLOCK);
+  TakeMidiLibraryMessage();
+  if (err < 0) return err;
+  device = std::make_unique<AlsaRawDevice>(in, out, name);
+  return 0;
+}
+
+std::unique_ptr<pc::MidiLink> OpenAlsaRaw(const std::string& name, LinkDirection direction,
+                                          std::string& error) {
+  std::unique_ptr<RawDevice> device;
+  const int err = OpenAlsaRawDevice(name, direction, device);
   if (err < 0) {
     error = "cannot open ALSA raw MIDI device " + name + ": " + snd_strerror(err);
-    TakeMidiLibraryMessage();
     return nullptr;
   }
-  const int wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (wake < 0) {
-    if (in) snd_rawmidi_close(in);
-    if (out) snd_rawmidi_close(out);
-    error = std::string("cannot make an event descriptor: ") + std::strerror(errno);
-    return nullptr;
-  }
-  return std::make_unique<RawLink>(std::make_unique<AlsaRawDevice>(in, out, name), direction, wake);
+  const int wake = MakeWakeFd(error);
+  if (wake < 0) return nullptr;
+  DeviceOpener reopen = [name, direction] {
+    std::unique_ptr<RawDevice> again;
+    OpenAlsaRawDevice(name, direction, again);
+    return again;
+  };
+  return std::make_unique<RawLink>(std::move(device), std::move(reopen), direction, wake);
 }
 
 }  // namespace

@@ -146,6 +146,86 @@ TEST_F(PtyPair, OtherEndClosingLeavesTheLinkHarmless) {
   EXPECT_GE(link->Health().left_out, 100000u);
 }
 
+// Waits until the link's health says lost (or not), or a generous deadline passes.
+bool AwaitLost(const pc::MidiLink& link, bool lost) {
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (link.Health().lost != lost && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return link.Health().lost == lost;
+}
+
+// A device that goes away and comes back at the same name: a pty whose other end closes,
+// then a new pty put at the name the link was given (a link in the file system, as udev
+// names a device that is plugged in again).
+TEST(RawDevice, VanishingDeviceIsLostThenReopenedAtItsName) {
+  test::TempDir dir;
+  const std::string name = (dir.path() / "midi").string();
+  struct Pty {
+    int master = -1;
+    std::string slave;
+  };
+  auto new_pty = [&]() {
+    Pty pty;
+    int slave = -1;
+    char slave_name[256];
+    EXPECT_EQ(openpty(&pty.master, &slave, slave_name, nullptr, nullptr), 0);
+    close(slave);
+    fcntl(pty.master, F_SETFL, fcntl(pty.master, F_GETFL) | O_NONBLOCK);
+    pty.slave = slave_name;
+    std::filesystem::remove(name);
+    std::filesystem::create_symlink(pty.slave, name);
+    return pty;
+  };
+  Pty first = new_pty();
+  std::string error;
+  auto link = OpenRawMidiLink(name, LinkDirection::kBoth, error);
+  ASSERT_TRUE(link) << error;
+  link->Send(0x90);
+  EXPECT_EQ(ReadFd(first.master, 1), Bytes{0x90});
+
+  // Gone: the other end hangs up (reads and writes on the line fail with EIO from now on).
+  std::filesystem::remove(name);
+  close(first.master);
+  ASSERT_TRUE(AwaitLost(*link, true));
+  for (int i = 0; i < 10; ++i) link->Send(0x40);
+  EXPECT_EQ(link->Health().left_out, 10u);
+
+  // Back at the same name: the link opens it again by itself and carries bytes both ways.
+  Pty second = new_pty();
+  ASSERT_TRUE(AwaitLost(*link, false)) << "the device came back but the link did not reopen it";
+  const Bytes out = {0xF0, 0x41, 0x10, 0xF7};
+  for (uint8_t b : out) link->Send(b);
+  EXPECT_EQ(ReadFd(second.master, out.size()), out);
+  Bytes received;
+  WriteFd(second.master, {0xB0, 0x07, 0x64}, *link, received);
+  const Bytes rest = ReceiveFromLink(*link, 3 - received.size());
+  received.insert(received.end(), rest.begin(), rest.end());
+  EXPECT_EQ(received, (Bytes{0xB0, 0x07, 0x64}));
+  EXPECT_EQ(link->Health().left_out, 10u) << "only what was sent while it was away is counted";
+  close(second.master);
+}
+
+// A plain file in the device's place is not taken for the device coming back.
+TEST(RawDevice, PlainFileAtTheNameIsNotTakenForTheDevice) {
+  test::TempDir dir;
+  const std::string name = (dir.path() / "midi").string();
+  int master = -1, slave = -1;
+  char slave_name[256];
+  ASSERT_EQ(openpty(&master, &slave, slave_name, nullptr, nullptr), 0);
+  close(slave);
+  std::filesystem::create_symlink(slave_name, name);
+  std::string error;
+  auto link = OpenRawMidiLink(name, LinkDirection::kBoth, error);
+  ASSERT_TRUE(link) << error;
+  std::filesystem::remove(name);
+  close(master);
+  ASSERT_TRUE(AwaitLost(*link, true));
+  dir.Write("midi", "not a device");
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));  // three looks at the name
+  EXPECT_TRUE(link->Health().lost);
+  EXPECT_EQ(dir.Read("midi"), "not a device");
+}
+
 TEST(RawFifo, CarriesEachDirection) {
   test::TempDir dir;
   const std::string to_world = (dir.path() / "to_world").string();
