@@ -33,6 +33,16 @@ MidiFramer::MidiFramer(size_t max_piece) : max_piece_(std::max(max_piece, kMinPi
   current_.reserve(max_piece_ + 1);
 }
 
+bool MidiFramer::EndStream(MidiEventSink& sink) {
+  if (!in_sysex_) {
+    DropPartial();
+    return true;
+  }
+  if (!current_.empty() && !EndPiece(sink)) return false;
+  in_sysex_ = false;
+  return true;
+}
+
 void MidiFramer::LimitPiece(size_t max_piece) {
   max_piece_ = std::clamp(max_piece, kMinPiece, max_piece_);
 }

@@ -34,6 +34,11 @@ class MidiFramer {
   // back until its piece fills. Call it when the byte queue is empty. False when the sink is full.
   bool FlushPiece(MidiEventSink& sink);
 
+  // The stream stops for now (the card was reset): a SysEx still open leaves as it stands,
+  // without its F7, and what follows starts afresh; a message cut short is counted with the
+  // dropped bytes. False when the sink is full (call again later).
+  bool EndStream(MidiEventSink& sink);
+
   // Shortens the longest piece (a port buffer smaller than planned); never grows it.
   void LimitPiece(size_t max_piece);
   size_t max_piece() const { return max_piece_; }

@@ -510,6 +510,18 @@ void JackLink::Send(uint8_t byte) {
   DrainHeld();
 }
 
+void JackLink::Settle() {
+  State& s = *state_;
+  Maintain();
+  s.sink.SetStamp(jack_get_time() + kByteOnWireUs);
+  s.framer.EndStream(s.sink);  // the sink holds every record, so it never refuses
+  if (s.gone) {
+    s.DropQueued();  // no server to carry it: counted
+  } else {
+    DrainHeld();
+  }
+}
+
 size_t JackLink::Receive(uint8_t* out, size_t max) {
   State& s = *state_;
   Maintain();

@@ -40,6 +40,9 @@ class JackLink : public pc::MidiLink {
   // Lost while the server or a named port is gone; incoming bytes lost because the program
   // left its queue full; outgoing bytes left out (see LeftOutOutgoing).
   pc::MidiLinkHealth Health() const override;
+  // A SysEx still open leaves as the bytes sent so far, one event without its F7; a message
+  // cut short is counted as left out.
+  void Settle() override;
 
   // Full JACK names of our ports ("VuzOror II:midi_in").
   std::string InputPortName() const;

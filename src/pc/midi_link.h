@@ -28,6 +28,10 @@ class MidiLink {
   virtual std::string Describe() const = 0;
   // A link that can lose its other end or bytes says so here; the others never do.
   virtual MidiLinkHealth Health() const { return {}; }
+  // The card was reset: the sending has stopped for now. A link that gathers bytes into
+  // messages lets a SysEx still open leave as it stands and counts a message cut short as
+  // left out, so nothing waits in it unseen.
+  virtual void Settle() {}
 };
 
 // Where the program's tools see the health of the card's link: the card plugs its link in.

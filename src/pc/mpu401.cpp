@@ -97,6 +97,8 @@ uint8_t Mpu401::ReadData() {
 
 void Mpu401::WriteCommand(uint8_t command) {
   Poll();
+  // A reset ends what the program was sending (every tool resets the card as it ends).
+  if (command == kReset && link_) link_->Settle();
   if (uart_) {
     // In UART mode the card knows one command: reset, which it carries out without an
     // acknowledgement. Everything else is ignored.

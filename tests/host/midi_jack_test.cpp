@@ -339,6 +339,40 @@ TEST_F(JackLinkTest, BytesThatFormNoMessageAreCountedNotSent) {
   }
 }
 
+// When the sending stops (the card is reset at a tool's end), nothing stays in the link
+// unseen: a SysEx still open leaves as one event without its F7, a message cut short is
+// counted as left out.
+TEST_F(JackLinkTest, WhatIsOpenWhenTheSendingStopsIsCarriedOrCounted) {
+  struct Case {
+    const char* what;
+    Bytes sent;
+    Bytes heard;
+    size_t events;
+    uint64_t left_out;
+  } cases[] = {
+      {"a SysEx with no F7", {0xF0, 0x41, 0x10, 0x42}, {0xF0, 0x41, 0x10, 0x42}, 1, 0},
+      {"a note cut short", {0xC0, 0x05, 0x90, 0x3C}, {0xC0, 0x05}, 1, 2},
+      {"a whole SysEx", {0xF0, 0x01, 0xF7}, {0xF0, 0x01, 0xF7}, 1, 0},
+  };
+  for (const auto& c : cases) {
+    test::JackPeer peer(1 << 12);
+    ASSERT_TRUE(peer.ok()) << "JACK status " << std::hex << peer.status();
+    std::string error;
+    auto link = JackLink::Open({"VuzOror II", "", "peer:in", ""}, error);
+    ASSERT_TRUE(link) << error;
+    for (uint8_t b : c.sent) link->Send(b);
+    link->Settle();
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (peer.ReceivedCount() < c.heard.size() && Clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(peer.Received() == c.heard) << c.what;
+    EXPECT_EQ(peer.Events().size(), c.events) << c.what;
+    EXPECT_EQ(link->Health().left_out, c.left_out) << c.what;
+    EXPECT_EQ(link->PendingOut(), 0u) << c.what;
+  }
+}
+
 // Sends bytes until the peer has heard them all (the link may need a moment to connect).
 bool Carries(JackLink& link, test::JackPeer& peer, const Bytes& bytes) {
   for (uint8_t b : bytes) link.Send(b);

@@ -100,6 +100,21 @@ TEST_F(Mpu401Test, UartModeKnowsOnlyResetAndDoesNotAcknowledgeIt) {
   EXPECT_EQ(Drain(), std::vector<uint8_t>{0xFE});
 }
 
+// A reset ends the sending: the link is told after the last byte, so a SysEx left open
+// does not wait in it unseen. Other commands say nothing to the link.
+TEST_F(Mpu401Test, AResetSettlesTheLinkAfterTheBytesSent) {
+  m.Out(kStatus, 0xAC);
+  Drain();
+  EXPECT_TRUE(link.settled_after.empty());
+  ToUart();
+  for (const uint8_t b : {uint8_t{0xF0}, uint8_t{0x41}}) {
+    m.Out(kData, b);
+    m.WaitUs(Mpu401::kByteUs);
+  }
+  m.Out(kStatus, 0xFF);
+  EXPECT_EQ(link.settled_after, std::vector<size_t>{2});
+}
+
 TEST_F(Mpu401Test, TheLineStaysUpWhileTheFifoHasBytes) {
   EXPECT_FALSE(m.pic.line(2));
   m.Out(kStatus, 0xAC);

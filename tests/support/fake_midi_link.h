@@ -30,6 +30,7 @@ class FakeMidiLink : public pc::MidiLink {
   }
   std::string Describe() const override { return "test link"; }
   pc::MidiLinkHealth Health() const override { return health; }
+  void Settle() override { settled_after.push_back(sent.size()); }
 
   void Arrive(const std::vector<uint8_t>& bytes) {
     incoming.insert(incoming.end(), bytes.begin(), bytes.end());
@@ -38,6 +39,7 @@ class FakeMidiLink : public pc::MidiLink {
   std::vector<uint8_t> sent;
   std::vector<uint64_t> sent_at_us;
   std::deque<uint8_t> incoming;
+  std::vector<size_t> settled_after;  // how many bytes had been sent at each Settle
   pc::MidiLinkHealth health;  // what Health reports; tests set it
 
  private:
