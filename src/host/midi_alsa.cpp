@@ -1,4 +1,6 @@
-// The ALSA sequencer link: the program's thread encodes and sends, an input thread decodes.
+// The ALSA sequencer link: the program's thread frames the card's bytes into messages and
+// sends each as an event; an input thread decodes arriving events and watches the
+// sequencer's announcements for named ports that go and come back.
 #include "host/midi_alsa.h"
 
 #include <alsa/asoundlib.h>
@@ -7,36 +9,88 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <deque>
 #include <thread>
 #include <vector>
 
+#include "host/alsa_seq_calls.h"
 #include "host/midi_byte_queue.h"
 #include "host/midi_chatter.h"
+#include "host/midi_framer.h"
 
 namespace vz::host {
 namespace {
 
-constexpr long kEncoderBytes = 1024;  // a longer SysEx leaves in pieces of this size
+constexpr size_t kPieceBytes = 1024;  // a longer SysEx leaves in events of this size
+constexpr unsigned kSource = SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ;
+constexpr unsigned kDestination = SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
 
-// An event the sequencer could not take yet, with its own copy of any SysEx bytes.
+// An event the sequencer could not take yet, with its own copy of any SysEx bytes and the
+// number of MIDI bytes it carries.
 struct HeldEvent {
   snd_seq_event_t event;
   std::vector<uint8_t> data;
+  size_t bytes;
 };
 
-class AlsaSeqLink : public pc::MidiLink {
+// A port named on the command line, connected again by its name when it comes back.
+struct NamedPort {
+  std::string name;
+  bool from = false;  // it feeds our midi_in
+  bool to = false;    // our midi_out feeds it
+  bool both = false;  // named for both ways: connected each way it allows
+};
+
+// Connects our ports with a named port as it asks; a message when the port is not there or
+// cannot be connected.
+bool ConnectNamed(SeqCalls& seq, const NamedPort& named, std::string& how, std::string& error) {
+  snd_seq_addr_t addr{};
+  unsigned caps = 0;
+  if (seq.FindPort(named.name, addr, caps) < 0) {
+    error = "the ALSA sequencer has no port named " + named.name;
+    return false;
+  }
+  bool from = named.from, to = named.to;
+  if (named.both) {
+    from = (caps & kSource) == kSource;
+    to = (caps & kDestination) == kDestination;
+    if (!from && !to) {
+      error = named.name + " carries no MIDI";
+      return false;
+    }
+  } else if (from && (caps & kSource) != kSource) {
+    error = named.name + " sends no MIDI to connect from";
+    return false;
+  } else if (to && (caps & kDestination) != kDestination) {
+    error = named.name + " takes no MIDI to connect to";
+    return false;
+  }
+  for (const bool is_from : {true, false}) {
+    if (!(is_from ? from : to)) continue;
+    const int err = seq.Connect(is_from ? seq.InPort() : seq.OutPort(), addr, is_from);
+    if (err < 0 && err != -EBUSY) {
+      error = std::string("cannot connect ") + (is_from ? "from " : "to ") + named.name + ": " +
+              snd_strerror(err);
+      return false;
+    }
+  }
+  how = from && to ? " with " : from ? " from " : " to ";
+  return true;
+}
+
+class AlsaSeqLink : public pc::MidiLink, private MidiEventSink {
  public:
-  AlsaSeqLink(snd_seq_t* seq, int in_port, int out_port, snd_midi_event_t* encoder,
-              snd_midi_event_t* decoder, int wake_fd, std::string description)
-      : seq_(seq),
-        in_port_(in_port),
-        out_port_(out_port),
+  AlsaSeqLink(std::unique_ptr<SeqCalls> seq, snd_midi_event_t* encoder,
+              snd_midi_event_t* decoder, int wake_fd, std::string description,
+              std::vector<NamedPort> named)
+      : seq_(std::move(seq)),
         encoder_(encoder),
         decoder_(decoder),
         wake_fd_(wake_fd),
-        description_(std::move(description)) {
+        description_(std::move(description)),
+        named_(std::move(named)) {
     thread_ = std::thread([this] { Run(); });
   }
   ~AlsaSeqLink() override {
@@ -45,104 +99,181 @@ class AlsaSeqLink : public pc::MidiLink {
     [[maybe_unused]] ssize_t n = write(wake_fd_, &one, sizeof one);
     thread_.join();
     SendHeld();
-    snd_seq_drain_output(seq_);
     snd_midi_event_free(encoder_);
     snd_midi_event_free(decoder_);
-    snd_seq_close(seq_);
+    seq_.reset();
     close(wake_fd_);
   }
 
   void Send(uint8_t byte) override {
-    if (gone_) return;
-    snd_seq_event_t event;
-    snd_seq_ev_clear(&event);
-    if (snd_midi_event_encode_byte(encoder_, byte, &event) != 1) return;
-    snd_seq_ev_set_source(&event, out_port_);
-    snd_seq_ev_set_subs(&event);
-    snd_seq_ev_set_direct(&event);
-    SendHeld();
-    if (held_.empty() && Output(event)) return;
-    if (gone_) return;
-    HeldEvent held{event, {}};
-    if (snd_seq_ev_is_variable(&event)) {
-      const auto* p = static_cast<const uint8_t*>(event.data.ext.ptr);
-      held.data.assign(p, p + event.data.ext.len);
+    Maintain();
+    if (gone_) {
+      ++not_carried_;
+      return;
     }
-    held_.push_back(std::move(held));
+    SendHeld();
+    framer_.Frame(&byte, 1, *this);  // the sink holds what the sequencer cannot take yet
   }
 
   size_t Receive(uint8_t* out, size_t max) override {
+    Maintain();
     SendHeld();
     return in_.Pop(out, max);
   }
 
+  void Settle() override {
+    Maintain();
+    framer_.EndStream(*this);
+    SendHeld();
+  }
+
   std::string Describe() const override { return description_; }
 
+  pc::MidiLinkHealth Health() const override {
+    return {gone_ || port_missing_, 0, framer_.dropped() + not_carried_};
+  }
+
  private:
-  // False when the sequencer is busy (the event must wait); a lasting failure loses the link.
-  bool Output(snd_seq_event_t& event) {
-    const int err = snd_seq_event_output_direct(seq_, &event);
-    if (err >= 0) return true;
-    if (err != -EAGAIN && err != -ENOMEM && err != -ENOSPC) {
-      gone_ = true;
-      held_.clear();
-    }
-    return false;
-  }
-
-  void SendHeld() {
-    while (!held_.empty() && !gone_) {
-      HeldEvent& held = held_.front();
-      if (snd_seq_ev_is_variable(&held.event)) held.event.data.ext.ptr = held.data.data();
-      if (!Output(held.event)) return;
-      held_.pop_front();
-    }
-  }
-
+  size_t Room() const override { return kPieceBytes; }
+  bool Write(const uint8_t* data, size_t size) override;
+  // False when the event must wait (the sequencer is busy) or the link is lost.
+  bool Output(snd_seq_event_t& event);
+  void SendHeld();
+  void Lose();
+  void Maintain();
   void Run();
 
-  snd_seq_t* seq_;
-  int in_port_;
-  int out_port_;
+  std::unique_ptr<SeqCalls> seq_;
   snd_midi_event_t* encoder_;  // the program's thread only
   snd_midi_event_t* decoder_;  // the input thread only
   int wake_fd_;
   std::string description_;
+  std::vector<NamedPort> named_;  // the program's thread only
+  MidiFramer framer_{kPieceBytes};
   ByteQueue in_;
   std::deque<HeldEvent> held_;
+  uint64_t not_carried_ = 0;  // bytes the sequencer could not express or take, or sent while lost
   std::atomic<bool> stop_{false};
-  std::atomic<bool> gone_{false};
+  std::atomic<bool> gone_{false};          // the sequencer itself failed
+  std::atomic<bool> ports_changed_{false};  // an announcement came: look at the named ports
+  std::atomic<bool> port_missing_{false};   // a named port is not there now
   std::thread thread_;
 };
 
+// Each message the framer completes becomes one event: a SysEx piece as a SysEx event,
+// anything else through alsa-lib's encoder. A byte the sequencer has no event for (an
+// undefined status such as F4 or FD) is counted as not carried.
+bool AlsaSeqLink::Write(const uint8_t* data, size_t size) {
+  if (gone_) {
+    not_carried_ += size;
+    return true;
+  }
+  snd_seq_event_t event;
+  snd_seq_ev_clear(&event);
+  const bool sysex_piece = data[0] == 0xF0 || data[0] == 0xF7 || data[0] < 0x80;
+  if (sysex_piece) {
+    snd_seq_ev_set_sysex(&event, static_cast<unsigned>(size), const_cast<uint8_t*>(data));
+  } else {
+    snd_midi_event_reset_encode(encoder_);
+    const long n = snd_midi_event_encode(encoder_, data, static_cast<long>(size), &event);
+    if (n <= 0 || event.type == SND_SEQ_EVENT_NONE) {
+      not_carried_ += size;
+      return true;
+    }
+  }
+  snd_seq_ev_set_source(&event, seq_->OutPort());
+  snd_seq_ev_set_subs(&event);
+  snd_seq_ev_set_direct(&event);
+  if (held_.empty() && Output(event)) return true;
+  if (gone_) {
+    not_carried_ += size;
+    return true;
+  }
+  HeldEvent held{event, {}, size};
+  if (sysex_piece) held.data.assign(data, data + size);
+  held_.push_back(std::move(held));
+  return true;
+}
+
+bool AlsaSeqLink::Output(snd_seq_event_t& event) {
+  const int err = seq_->Output(event);
+  if (err >= 0) return true;
+  if (err != -EAGAIN && err != -ENOMEM && err != -ENOSPC) Lose();
+  return false;
+}
+
+void AlsaSeqLink::Lose() {
+  gone_ = true;
+  for (const HeldEvent& held : held_) not_carried_ += held.bytes;
+  held_.clear();
+}
+
+void AlsaSeqLink::SendHeld() {
+  while (!held_.empty() && !gone_) {
+    HeldEvent& held = held_.front();
+    if (snd_seq_ev_is_variable(&held.event)) held.event.data.ext.ptr = held.data.data();
+    if (!Output(held.event)) return;
+    held_.pop_front();
+  }
+}
+
+// After an announcement: each named port is looked up by its name again and connected where
+// it is not; one that is not there keeps the link lost until it comes back.
+void AlsaSeqLink::Maintain() {
+  if (gone_ || !ports_changed_.exchange(false)) return;
+  bool missing = false;
+  for (const NamedPort& named : named_) {
+    std::string how, error;
+    if (!ConnectNamed(*seq_, named, how, error)) missing = true;
+  }
+  port_missing_ = missing;
+}
+
 void AlsaSeqLink::Run() {
-  const int count = snd_seq_poll_descriptors_count(seq_, POLLIN);
-  std::vector<pollfd> fds(static_cast<size_t>(count) + 1);
-  fds[0] = {wake_fd_, POLLIN, 0};
-  snd_seq_poll_descriptors(seq_, fds.data() + 1, static_cast<unsigned>(count), POLLIN);
+  std::vector<pollfd> fds = seq_->PollFds();
+  fds.insert(fds.begin(), pollfd{wake_fd_, POLLIN, 0});
   uint8_t bytes[256];
   while (!stop_) {
     if (poll(fds.data(), fds.size(), -1) < 0) {
       if (errno == EINTR) continue;
-      break;
+      gone_ = true;
+      return;
     }
     if (stop_) break;
+    if (fds[0].revents & POLLIN) {
+      uint64_t value;
+      [[maybe_unused]] ssize_t n = read(wake_fd_, &value, sizeof value);
+    }
     for (size_t i = 1; i < fds.size(); ++i) {
-      if (fds[i].revents & (POLLERR | POLLNVAL)) {
+      if (fds[i].revents & (POLLERR | POLLHUP | POLLNVAL)) {
         gone_ = true;
         return;
       }
     }
     for (;;) {
       snd_seq_event_t* event = nullptr;
-      const int err = snd_seq_event_input(seq_, &event);
+      const int err = seq_->Input(&event);
       if (err == -EAGAIN) break;
       if (err == -ENOSPC) continue;  // the kernel's queue overran; what follows still counts
       if (err < 0 || !event) {
         gone_ = true;
         return;
       }
-      if (event->dest.port != in_port_) continue;
+      if (event->dest.port == seq_->AnnouncePort()) {
+        switch (event->type) {
+          case SND_SEQ_EVENT_CLIENT_START:
+          case SND_SEQ_EVENT_CLIENT_EXIT:
+          case SND_SEQ_EVENT_PORT_START:
+          case SND_SEQ_EVENT_PORT_EXIT:
+          case SND_SEQ_EVENT_PORT_CHANGE:
+            ports_changed_ = true;
+            break;
+          default:
+            break;
+        }
+        continue;
+      }
+      if (event->dest.port != seq_->InPort()) continue;
       if (event->type == SND_SEQ_EVENT_SYSEX) {
         in_.Push(static_cast<const uint8_t*>(event->data.ext.ptr), event->data.ext.len);
         continue;
@@ -153,109 +284,112 @@ void AlsaSeqLink::Run() {
   }
 }
 
-bool FindPort(snd_seq_t* seq, const std::string& name, snd_seq_addr_t& addr, unsigned& caps,
-              std::string& error) {
-  snd_seq_port_info_t* info;
-  snd_seq_port_info_alloca(&info);
-  if (snd_seq_parse_address(seq, &addr, name.c_str()) < 0 ||
-      snd_seq_get_any_port_info(seq, addr.client, addr.port, info) < 0) {
-    error = "the ALSA sequencer has no port named " + name;
-    return false;
+// The sequencer as alsa-lib gives it.
+class RealSeqCalls : public SeqCalls {
+ public:
+  RealSeqCalls(snd_seq_t* seq, int in_port, int out_port, int announce_port)
+      : seq_(seq), in_port_(in_port), out_port_(out_port), announce_port_(announce_port) {}
+  ~RealSeqCalls() override {
+    snd_seq_drain_output(seq_);
+    snd_seq_close(seq_);
   }
-  caps = snd_seq_port_info_get_capability(info);
-  return true;
-}
+  int Client() const override { return snd_seq_client_id(seq_); }
+  int InPort() const override { return in_port_; }
+  int OutPort() const override { return out_port_; }
+  int AnnouncePort() const override { return announce_port_; }
+  int Output(snd_seq_event_t& event) override { return snd_seq_event_output_direct(seq_, &event); }
+  int Input(snd_seq_event_t** event) override { return snd_seq_event_input(seq_, event); }
+  std::vector<pollfd> PollFds() override {
+    std::vector<pollfd> fds(static_cast<size_t>(snd_seq_poll_descriptors_count(seq_, POLLIN)));
+    snd_seq_poll_descriptors(seq_, fds.data(), static_cast<unsigned>(fds.size()), POLLIN);
+    return fds;
+  }
+  int FindPort(const std::string& name, snd_seq_addr_t& addr, unsigned& caps) override {
+    snd_seq_port_info_t* info;
+    snd_seq_port_info_alloca(&info);
+    int err = snd_seq_parse_address(seq_, &addr, name.c_str());
+    if (err >= 0) err = snd_seq_get_any_port_info(seq_, addr.client, addr.port, info);
+    TakeMidiLibraryMessage();
+    if (err < 0) return err;
+    caps = snd_seq_port_info_get_capability(info);
+    return 0;
+  }
+  int Connect(int our_port, const snd_seq_addr_t& addr, bool from) override {
+    return from ? snd_seq_connect_from(seq_, our_port, addr.client, addr.port)
+                : snd_seq_connect_to(seq_, our_port, addr.client, addr.port);
+  }
 
-constexpr unsigned kSource = SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ;
-constexpr unsigned kDestination = SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
-
-// Connects our port from (from == true) or to the named port.
-bool Connect(snd_seq_t* seq, int port, const std::string& name, bool from, std::string& error) {
-  snd_seq_addr_t addr;
-  unsigned caps = 0;
-  if (!FindPort(seq, name, addr, caps, error)) return false;
-  const unsigned wanted = from ? kSource : kDestination;
-  if ((caps & wanted) != wanted) {
-    error = name + (from ? " sends no MIDI to connect from" : " takes no MIDI to connect to");
-    return false;
-  }
-  const int err = from ? snd_seq_connect_from(seq, port, addr.client, addr.port)
-                       : snd_seq_connect_to(seq, port, addr.client, addr.port);
-  if (err < 0) {
-    error =
-        std::string("cannot connect ") + (from ? "from " : "to ") + name + ": " + snd_strerror(err);
-    return false;
-  }
-  return true;
-}
+ private:
+  snd_seq_t* seq_;
+  int in_port_, out_port_, announce_port_;
+};
 
 }  // namespace
 
-std::unique_ptr<pc::MidiLink> OpenAlsaSeqLink(const AlsaLinkOptions& options, std::string& error) {
-  QuietMidiLibraries();
-  snd_seq_t* seq = nullptr;
-  int err = snd_seq_open(&seq, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK);
-  TakeMidiLibraryMessage();
-  if (err < 0) {
-    error = std::string("no ALSA sequencer: ") + snd_strerror(err);
-    return nullptr;
-  }
-  auto fail = [&](const std::string& why) {
-    error = why;
-    snd_seq_close(seq);
-    return nullptr;
-  };
-  snd_seq_set_client_name(seq, options.client_name.c_str());
-  // A larger input pool lets a fast sender's burst wait in the kernel until the input thread
-  // takes it (the sequencer drops what overruns the pool). Refused, the default stays.
-  snd_seq_set_client_pool_input(seq, 1000);
-  const int in_port = snd_seq_create_simple_port(
-      seq, "midi_in", SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE,
-      SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
-  const int out_port = snd_seq_create_simple_port(
-      seq, "midi_out", SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
-      SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
-  if (in_port < 0 || out_port < 0) return fail("cannot create the ALSA sequencer ports");
+std::unique_ptr<pc::MidiLink> MakeAlsaSeqLink(std::unique_ptr<SeqCalls> seq,
+                                              const AlsaLinkOptions& options, std::string& error) {
   std::string description =
-      "ALSA sequencer " + std::to_string(snd_seq_client_id(seq)) + ":" + std::to_string(in_port);
-  if (!options.connect_both.empty()) {
-    snd_seq_addr_t addr;
-    unsigned caps = 0;
-    if (!FindPort(seq, options.connect_both, addr, caps, error)) return fail(error);
-    const bool source = (caps & kSource) == kSource;
-    const bool destination = (caps & kDestination) == kDestination;
-    if (!source && !destination) return fail(options.connect_both + " carries no MIDI");
-    if (source && !Connect(seq, in_port, options.connect_both, true, error)) return fail(error);
-    if (destination && !Connect(seq, out_port, options.connect_both, false, error))
-      return fail(error);
-    description += (source && destination ? " with "
-                    : source              ? " from "
-                                          : " to ") +
-                   options.connect_both;
+      "ALSA sequencer " + std::to_string(seq->Client()) + ":" + std::to_string(seq->InPort());
+  std::vector<NamedPort> named;
+  if (!options.connect_both.empty()) named.push_back({options.connect_both, false, false, true});
+  if (!options.connect_from.empty()) named.push_back({options.connect_from, true, false, false});
+  if (!options.connect_to.empty()) named.push_back({options.connect_to, false, true, false});
+  for (const NamedPort& port : named) {
+    std::string how;
+    if (!ConnectNamed(*seq, port, how, error)) return nullptr;
+    description += how + port.name;
   }
-  if (!options.connect_from.empty()) {
-    if (!Connect(seq, in_port, options.connect_from, true, error)) return fail(error);
-    description += " from " + options.connect_from;
-  }
-  if (!options.connect_to.empty()) {
-    if (!Connect(seq, out_port, options.connect_to, false, error)) return fail(error);
-    description += " to " + options.connect_to;
-  }
+  // The announcements tell when a named port goes away or comes back. Without them the link
+  // still works; it just cannot tell.
+  const snd_seq_addr_t announce{SND_SEQ_CLIENT_SYSTEM, SND_SEQ_PORT_SYSTEM_ANNOUNCE};
+  seq->Connect(seq->AnnouncePort(), announce, true);
   snd_midi_event_t* encoder = nullptr;
   snd_midi_event_t* decoder = nullptr;
-  if (snd_midi_event_new(kEncoderBytes, &encoder) < 0 || snd_midi_event_new(16, &decoder) < 0) {
+  if (snd_midi_event_new(kPieceBytes, &encoder) < 0 || snd_midi_event_new(16, &decoder) < 0) {
     if (encoder) snd_midi_event_free(encoder);
-    return fail("cannot set up the MIDI byte encoder");
+    error = "cannot set up the MIDI byte encoder";
+    return nullptr;
   }
   snd_midi_event_no_status(decoder, 1);  // every message whole, as a card's input carries it
   const int wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (wake < 0) {
     snd_midi_event_free(encoder);
     snd_midi_event_free(decoder);
-    return fail("cannot make an event descriptor");
+    error = "cannot make an event descriptor";
+    return nullptr;
   }
-  return std::make_unique<AlsaSeqLink>(seq, in_port, out_port, encoder, decoder, wake,
-                                       std::move(description));
+  return std::make_unique<AlsaSeqLink>(std::move(seq), encoder, decoder, wake,
+                                       std::move(description), std::move(named));
+}
+
+std::unique_ptr<pc::MidiLink> OpenAlsaSeqLink(const AlsaLinkOptions& options, std::string& error) {
+  QuietMidiLibraries();
+  snd_seq_t* seq = nullptr;
+  const int err = snd_seq_open(&seq, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK);
+  TakeMidiLibraryMessage();
+  if (err < 0) {
+    error = std::string("no ALSA sequencer: ") + snd_strerror(err);
+    return nullptr;
+  }
+  snd_seq_set_client_name(seq, options.client_name.c_str());
+  // A larger input pool lets a fast sender's burst wait in the kernel until the input thread
+  // takes it (the sequencer drops what overruns the pool). Refused, the default stays.
+  snd_seq_set_client_pool_input(seq, 1000);
+  const int in_port = snd_seq_create_simple_port(
+      seq, "midi_in", kDestination, SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+  const int out_port = snd_seq_create_simple_port(
+      seq, "midi_out", kSource, SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+  // Not offered to others: only the sequencer's announcements come here.
+  const int announce_port = snd_seq_create_simple_port(
+      seq, "announcements", SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_NO_EXPORT,
+      SND_SEQ_PORT_TYPE_APPLICATION);
+  if (in_port < 0 || out_port < 0 || announce_port < 0) {
+    snd_seq_close(seq);
+    error = "cannot create the ALSA sequencer ports";
+    return nullptr;
+  }
+  return MakeAlsaSeqLink(std::make_unique<RealSeqCalls>(seq, in_port, out_port, announce_port),
+                         options, error);
 }
 
 bool AlsaSequencerPresent() {

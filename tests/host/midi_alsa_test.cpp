@@ -63,6 +63,41 @@ TEST(AlsaSeqLink, BytesAndLongSysExCrossBothWays) {
   EXPECT_TRUE(ReceiveAll(*link, sysex.size()) == sysex);
 }
 
+// Calls Receive (as the card does at every safe point) until the health is as asked.
+bool AwaitLost(pc::MidiLink& link, bool lost) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  uint8_t buf[64];
+  while (link.Health().lost != lost && std::chrono::steady_clock::now() < deadline) {
+    link.Receive(buf, sizeof buf);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return link.Health().lost == lost;
+}
+
+TEST(AlsaSeqLink, ANamedPortThatGoesAndComesBackIsConnectedAgain) {
+  if (!AlsaSequencerPresent()) GTEST_SKIP() << "this machine has no ALSA sequencer (/dev/snd/seq)";
+  std::string error;
+  AlsaLinkOptions peer_options;
+  peer_options.client_name = "vz comeback";
+  auto peer = OpenAlsaSeqLink(peer_options, error);
+  ASSERT_TRUE(peer) << error;
+  AlsaLinkOptions options;
+  options.connect_from = "vz comeback:1";
+  options.connect_to = "vz comeback:0";
+  auto link = OpenAlsaSeqLink(options, error);
+  ASSERT_TRUE(link) << error;
+  EXPECT_FALSE(link->Health().lost);
+  peer.reset();
+  ASSERT_TRUE(AwaitLost(*link, true));
+  peer = OpenAlsaSeqLink(peer_options, error);
+  ASSERT_TRUE(peer) << error;
+  ASSERT_TRUE(AwaitLost(*link, false));
+  for (uint8_t b : {0xC0, 0x05}) link->Send(b);
+  EXPECT_TRUE(ReceiveAll(*peer, 2) == (Bytes{0xC0, 0x05}));
+  for (uint8_t b : {0xC0, 0x06}) peer->Send(b);
+  EXPECT_TRUE(ReceiveAll(*link, 2) == (Bytes{0xC0, 0x06}));
+}
+
 TEST(AlsaSeqLink, UnknownPortFailsClearly) {
   if (!AlsaSequencerPresent()) GTEST_SKIP() << "this machine has no ALSA sequencer (/dev/snd/seq)";
   AlsaLinkOptions options;
