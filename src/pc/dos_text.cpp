@@ -141,10 +141,20 @@ DosError DosTextWriter::WriteLine(std::string_view text) {
 DosError DosTextWriter::Flush() {
   if (!open_) return DosError::kInvalidHandle;
   if (error_ != DosError::kNone || buffer_.empty()) return error_;
+  uint64_t start = 0;
+  const bool start_known = dos_.Seek(handle_, 0, SeekFrom::kCurrent, start) == DosError::kNone;
   size_t done = 0;
   error_ = dos_.Write(handle_, buffer_.data(), buffer_.size(), done);
   // Fewer bytes written than given: the disk is full.
   if (error_ == DosError::kNone && done < buffer_.size()) error_ = DosError::kWriteFault;
+  if (error_ != DosError::kNone && done > 0 && start_known) {
+    // The file ends where it did before this write, never inside what the write was given
+    // (a capture writes one item a time, so it ends on a whole item).
+    uint64_t at = 0;
+    size_t none = 0;
+    if (dos_.Seek(handle_, static_cast<int64_t>(start), SeekFrom::kStart, at) == DosError::kNone)
+      dos_.Write(handle_, nullptr, 0, none);
+  }
   buffer_.clear();
   return error_;
 }

@@ -3,6 +3,8 @@
 #include "midi_tools/midi_reader.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -513,6 +515,41 @@ TEST_F(MidiReaderTest, ARealFullFileSystemKeepsEveryCountedItemWhole) {
   EXPECT_EQ(written, HexText({bytes.begin(), bytes.begin() + static_cast<long>(counted)}));
   EXPECT_NE(shot.rows[25].find("Not enough disk space !"), std::string::npos);
   EXPECT_NE(h.Row(2).find("Scan through HEX file"), std::string::npos);
+  ExpectCardReleased();
+}
+
+// The disk fills between the free-space check and the write (the check sees room, the
+// write is cut short): the file size limit of the process stands in for another program
+// taking the last blocks. The file ends on the last whole item, every counted item in it.
+TEST_F(MidiReaderTest, AWriteCutShortLeavesTheFileOnTheLastWholeItem) {
+  struct FileSizeLimit {
+    rlimit saved{};
+    void (*old_handler)(int) = SIG_DFL;
+    explicit FileSizeLimit(rlim_t bytes) {
+      getrlimit(RLIMIT_FSIZE, &saved);
+      old_handler = signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails, no signal
+      rlimit limit = saved;
+      limit.rlim_cur = bytes;
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+      setrlimit(RLIMIT_FSIZE, &saved);
+      signal(SIGXFSZ, old_handler);
+    }
+  };
+  std::vector<uint8_t> bytes;
+  for (int i = 0; i < 400; ++i) bytes.push_back(static_cast<uint8_t>(i % 0x70));
+  Capture(bytes, keys::ForChar('n'), 2000);
+  {
+    // 20 lines of 16 items are 1,000 bytes; the 321st item finds room for one byte only.
+    FileSizeLimit limit(1001);
+    Run();
+  }
+  const std::string written = h.drive_c.Read("CAP.HEX");
+  EXPECT_EQ(written, HexText({bytes.begin(), bytes.begin() + 320}));
+  ASSERT_TRUE(snapped);
+  EXPECT_EQ(shot.Text(1, 1, 38), "Total bytes received =             320");
+  EXPECT_NE(shot.rows[25].find("Not enough disk space !"), std::string::npos);
   ExpectCardReleased();
 }
 
