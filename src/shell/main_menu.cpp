@@ -115,7 +115,13 @@ int RunMainMenu(console::Console& console, midi::MidiDriver& driver, AppSettings
   for (;;) {
     DrawMainScreen(console, settings);
     MenuOutcome outcome = MenuOutcome::kStay;
-    switch (menu->Run()) {
+    toolkit::LastCommand command;
+    {
+      // The status panel follows the link while the menu waits, not only when redrawn.
+      LinkStatusWatch watch(console, settings);
+      command = menu->Run();
+    }
+    switch (command) {
       case LastCommand::kSelect:
         outcome = RunMenuCommand(context, menu->chosen_key());
         break;

@@ -33,6 +33,28 @@ inline constexpr std::string_view kLinkLostMarker = " MIDI LINK LOST ";
 void DrawStatusPanels(toolkit::Screen& screen, const AppSettings& settings,
                       bool link_lost = false);
 
+// While the menu waits, keeps the link-lost marker on the status panel true to the card's link:
+// at most every 100 ms it looks at the link, and where the panel shows the card's figures
+// while the link is lost (or the marker while it is back), it writes the other. Where
+// something covers that row (a pulled-down menu), it leaves the screen alone and looks again
+// later. Lives as long as the menu waits; needs MIDI to be available to do anything.
+class LinkStatusWatch {
+ public:
+  LinkStatusWatch(console::Console& console, const AppSettings& settings);
+  ~LinkStatusWatch();
+  LinkStatusWatch(const LinkStatusWatch&) = delete;
+  LinkStatusWatch& operator=(const LinkStatusWatch&) = delete;
+
+ private:
+  void Look();
+  bool Shows(std::string_view text, uint8_t attr) const;
+
+  console::Console& console_;
+  const AppSettings& settings_;
+  int hook_ = 0;
+  uint64_t next_look_us_ = 0;
+};
+
 // One pass of the main screen over whatever is shown: the pointer hidden, the art, the title,
 // the system panel with the "FILE: " line, the panels; then text colour 7 and the pointer shown.
 void DrawMainScreen(console::Console& console, const AppSettings& settings);

@@ -275,6 +275,36 @@ TEST_F(MainMenuTest, F9WithASubmenuOpenClosesTheCardAndRebuildsTheMenuOnTwentyFi
   EXPECT_TRUE(h.machine.mouse.visible());
 }
 
+// The link goes away and comes back while the menu waits for a key: the status panel as
+// presented follows it, with no key pressed and no redraw of the main screen.
+TEST_F(MainMenuTest, TheStatusPanelFollowsTheLinkWhileTheMenuWaits) {
+  test::FakeMidiLink link{&h.clock};
+  pc::Mpu401 card(h.machine, &link, 0x330, 2);
+  settings.MidiAvailable = true;
+  settings.MidiIrq = 2;
+  settings.MidiAddress = 0x330;
+  auto shown = [&] {
+    std::string text;
+    for (int c = 64; c < 80; ++c) text += static_cast<char>(h.display.last[23 * 80 - 80 + c - 1].ch);
+    return text;
+  };
+  std::string before, while_lost, after;
+  const uint64_t start_ms = h.clock.NowUs() / 1000;
+  const int hook = h.machine.AddSafePointHook([&] {
+    const uint64_t ms = h.clock.NowUs() / 1000 - start_ms;
+    if (ms >= 150 && before.empty()) before = shown();
+    link.health.lost = ms >= 200 && ms < 600;
+    if (ms >= 500 && while_lost.empty()) while_lost = shown();
+    if (ms >= 900 && after.empty()) after = shown();
+  });
+  h.Key(keys::kRight, 1000);
+  RunUntilScriptEnds();
+  h.machine.RemoveSafePointHook(hook);
+  EXPECT_EQ(before, "IRQ=2 ADDR=0330h");
+  EXPECT_EQ(while_lost, " MIDI LINK LOST ");
+  EXPECT_EQ(after, "IRQ=2 ADDR=0330h");
+}
+
 TEST_F(MainMenuTest, TheShellsResultIsReportedAndAnErrorWaitsForAKey) {
   struct Case {
     int result;
