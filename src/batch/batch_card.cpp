@@ -69,6 +69,7 @@ BatchCard::~BatchCard() {
 }
 
 void BatchCard::Drain() {
+  link_->Settle();  // the sending is over: nothing stays open in the link unseen
   for (int i = 0; i < 1000 && (card_->ReadStatus() & pc::Mpu401::kOutputBusy); ++i) {
     machine_->WaitUs(100);
   }

@@ -196,6 +196,9 @@ void BulkDump(console::Console& console, midi::MidiDriver& driver, const ToolCar
   const bool raw = FormatForName(name) == MidiFileFormat::kSyx;
   HexItemReader reader(raw ? static_cast<ByteSource&>(syx) : source);
   const SendEnd end = SendLoop(console, driver, reader, byte_delay, f7_delay, total);
+  // A SysEx the file or the stop left open leaves now, and a message cut short is counted,
+  // before the summary says what the link did not carry.
+  machine.midi_link.Settle();
   if (end == SendEnd::kMalformed) {
     file.Close();
     session.Release();

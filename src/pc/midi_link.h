@@ -37,11 +37,15 @@ class MidiLink {
 // Where the program's tools see the health of the card's link: the card plugs its link in.
 class MidiLinkView {
  public:
-  void Plug(const MidiLink* link) { link_ = link; }
+  void Plug(MidiLink* link) { link_ = link; }
   MidiLinkHealth Now() const { return link_ ? link_->Health() : MidiLinkHealth{}; }
+  // A tool that has stopped sending says so before it counts what the link left out.
+  void Settle() {
+    if (link_) link_->Settle();
+  }
 
  private:
-  const MidiLink* link_ = nullptr;
+  MidiLink* link_ = nullptr;
 };
 
 }  // namespace vz::pc

@@ -206,6 +206,16 @@ TEST_F(BulkDumpTest, ALostLinkStopsTheSendAndBytesNotCarriedAreCounted) {
   }
 }
 
+// The file ends inside a message: the link is settled before the summary, so what it could
+// not carry of that message is in the count the summary shows.
+TEST_F(BulkDumpTest, TheSummaryCountsWhatTheLinkLeftOpenAtTheEnd) {
+  h.drive_c.Write("DUMP.HEX", "C0 05 90 3C");
+  link.left_out_on_settle = 2;
+  RunToSummary();
+  const std::string count = " 2 of them not carried by the MIDI link ";
+  EXPECT_EQ(h.Text(23, CenterCol(count), static_cast<int>(count.size())), count);
+}
+
 TEST_F(BulkDumpTest, AMalformedItemStopsTheSendAfterTheItemsBeforeIt) {
   h.drive_c.Write("DUMP.HEX", "F0 41 G1 42 F7");
   h.Key(keys::kEnter);

@@ -30,7 +30,10 @@ class FakeMidiLink : public pc::MidiLink {
   }
   std::string Describe() const override { return "test link"; }
   pc::MidiLinkHealth Health() const override { return health; }
-  void Settle() override { settled_after.push_back(sent.size()); }
+  void Settle() override {
+    settled_after.push_back(sent.size());
+    health.left_out += left_out_on_settle;
+  }
 
   void Arrive(const std::vector<uint8_t>& bytes) {
     incoming.insert(incoming.end(), bytes.begin(), bytes.end());
@@ -40,6 +43,7 @@ class FakeMidiLink : public pc::MidiLink {
   std::vector<uint64_t> sent_at_us;
   std::deque<uint8_t> incoming;
   std::vector<size_t> settled_after;  // how many bytes had been sent at each Settle
+  uint64_t left_out_on_settle = 0;    // what each Settle finds it cannot carry (a message cut short)
   pc::MidiLinkHealth health;  // what Health reports; tests set it
 
  private:
