@@ -1,6 +1,7 @@
 // The ALSA sequencer link: a client with a virtual input and output port, optionally
-// connected to named ports. Bytes pass through alsa-lib's MIDI byte encoder and decoder, so
-// SysEx of any length streams through in pieces.
+// connected to named ports. The card's bytes are gathered into messages (as for JACK) and
+// each leaves as one event, a long SysEx in pieces; what forms no event is counted as left
+// out. A named port that goes away loses the link until it is back and connected again.
 #pragma once
 
 #include <memory>
