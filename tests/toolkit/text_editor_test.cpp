@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <deque>
 #include <filesystem>
@@ -507,10 +509,22 @@ TEST(TextEditor, BadInputLoadsAndSavesByteForByte) {
     EXPECT_EQ(f.h.drive_c.Read("B.BIN"), c.bytes) << c.what;
     EXPECT_TRUE(f.messages.empty()) << c.what;
   }
+}
+
+// Names that are no file: the load fails at once (a pipe in the folder is not waited on) and
+// the text already in the editor stays.
+TEST(TextEditor, FoldersDevicesAndPipesAreRefused) {
   Fixture f;
   std::filesystem::create_directory(f.h.drive_c.path() / "DIR");
-  EXPECT_NE(f.editor.Load("C:\\DIR"), pc::DosError::kNone);
-  EXPECT_NE(f.editor.Load("C:\\NONE.TXT"), pc::DosError::kNone);
+  ASSERT_EQ(mkfifo((f.h.drive_c.path() / "PIPE").c_str(), 0600), 0);
+  f.h.drive_c.Write("KEEP.TXT", "kept");
+  ASSERT_EQ(f.editor.Load("C:\\KEEP.TXT"), pc::DosError::kNone);
+  for (const char* name : {"C:\\DIR", "C:\\NUL", "C:\\CON", "C:\\PIPE", "C:\\NONE.TXT"}) {
+    EXPECT_NE(f.editor.Load(name), pc::DosError::kNone) << name;
+    EXPECT_NE(f.editor.last_error(), pc::DosError::kNone) << name;
+    EXPECT_EQ(f.editor.Text(), "kept") << name;
+    EXPECT_EQ(f.editor.file_name(), "C:\\KEEP.TXT") << name;
+  }
 }
 
 TEST(TextEditor, ALeftClickPutsTheCursorOnTheCell) {
