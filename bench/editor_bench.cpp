@@ -137,8 +137,8 @@ BENCHMARK(BM_EditorDeleteLineInTheMiddle)->Unit(benchmark::kMicrosecond);
 // carries words down the paragraph's lines until one has room.
 void BM_EditorWrapTypingInAMegabyteParagraph(benchmark::State& state) {
   Bench bench;
-  auto editor = std::make_unique<vz::toolkit::TextEditor>(bench.kit, vz::toolkit::Rect{1, 3, 79, 24},
-                                                          vz::console::StandardColors, 65521);
+  auto editor = std::make_unique<vz::toolkit::TextEditor>(
+      bench.kit, vz::toolkit::Rect{1, 3, 79, 24}, vz::console::StandardColors, 65521);
   std::string text;
   while (text.size() < (size_t{1} << 20)) text += "word ";
   editor->SetText(text);

@@ -287,8 +287,8 @@ class DescriptorFolder : public pc::SealedFolder {
     if (::chmod(self.c_str(), mode & 07777) == 0) return {};
     if (errno != ENOENT) return Errno(errno);
     Fd plain;  // no /proc: a plain descriptor of the same entry
-    if (auto ec = OpenBeneath(rel, S_ISDIR(s.st_mode) ? O_RDONLY | O_DIRECTORY : O_RDONLY | O_NONBLOCK, 0,
-                              plain)) {
+    if (auto ec = OpenBeneath(
+            rel, S_ISDIR(s.st_mode) ? O_RDONLY | O_DIRECTORY : O_RDONLY | O_NONBLOCK, 0, plain)) {
       return ec;
     }
     if (::fchmod(plain.get(), mode & 07777) != 0) return Errno(errno);

@@ -44,8 +44,8 @@ void TextEditor::MouseSelect() {
   bool swept = false;
   for (;;) {
     const bool held = input.ClickHeld();
-    const int at_row = std::clamp(held ? input.MouseRow() : input.release_row(),
-                                  window_.top - 1, window_.bottom + 1);
+    const int at_row = std::clamp(held ? input.MouseRow() : input.release_row(), window_.top - 1,
+                                  window_.bottom + 1);
     const int at_col = held ? input.MouseCol() : input.release_col();
     size_t at = anchor;
     if (PosAtCell(at_row, at_col, at) && (swept || at != anchor)) {
