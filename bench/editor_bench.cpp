@@ -1,5 +1,6 @@
 // The kit's text editor on a 50 MB text file: reading it and drawing the first screen, a
-// keystroke at the end of the file redrawn, and the memory the process holds afterwards.
+// keystroke at the end of the file redrawn, and the memory the process holds afterwards; a
+// keystroke re-wrapping a long paragraph.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -130,6 +131,27 @@ void BM_EditorDeleteLineInTheMiddle(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_EditorDeleteLineInTheMiddle)->Unit(benchmark::kMicrosecond);
+
+// Word wrap on: a character typed at the start of a paragraph of a megabyte (one line of
+// words when it came, broken at the margin by the first key before the timing), so every key
+// carries words down the paragraph's lines until one has room.
+void BM_EditorWrapTypingInAMegabyteParagraph(benchmark::State& state) {
+  Bench bench;
+  auto editor = std::make_unique<vz::toolkit::TextEditor>(
+      bench.kit, vz::toolkit::Rect{1, 3, 79, 24}, vz::console::StandardColors, 65521);
+  std::string text;
+  while (text.size() < (size_t{1} << 20)) text += "word ";
+  editor->SetText(text);
+  editor->options().word_wrap = true;
+  editor->TypeChar('x');
+  editor->BeforeRead();
+  for (auto _ : state) {
+    editor->TypeChar('x');
+    editor->BeforeRead();
+  }
+  state.counters["lines"] = static_cast<double>(editor->buffer().line_count());
+}
+BENCHMARK(BM_EditorWrapTypingInAMegabyteParagraph)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

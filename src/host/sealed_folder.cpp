@@ -223,11 +223,17 @@ class DescriptorFolder : public pc::SealedFolder {
     if (how.create && how.exclusive) flags |= O_EXCL;
     if (how.truncate) flags |= O_TRUNC;
     Fd fd;
-    if (auto ec = OpenBeneath(rel, flags, 0666, fd)) return ec;
+    // Opened without waiting: a named pipe in the folder would otherwise hold the open until
+    // some writer came. Regular files go back to ordinary blocking reads and writes.
+    if (auto ec = OpenBeneath(rel, flags | O_NONBLOCK, 0666, fd)) return ec;
     struct stat s {};
     if (::fstat(fd.get(), &s) != 0) return Errno(errno);
     if (S_ISDIR(s.st_mode)) return Errno(EISDIR);
     if (!S_ISREG(s.st_mode)) return Errno(EACCES);  // no devices or pipes through a drive
+    const int status = ::fcntl(fd.get(), F_GETFL);
+    if (status == -1 || ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) == -1) {
+      return Errno(errno);
+    }
     file = std::make_unique<FdFile>(std::move(fd));
     return {};
   }
@@ -281,8 +287,8 @@ class DescriptorFolder : public pc::SealedFolder {
     if (::chmod(self.c_str(), mode & 07777) == 0) return {};
     if (errno != ENOENT) return Errno(errno);
     Fd plain;  // no /proc: a plain descriptor of the same entry
-    if (auto ec = OpenBeneath(rel, S_ISDIR(s.st_mode) ? O_RDONLY | O_DIRECTORY : O_RDONLY, 0,
-                              plain)) {
+    if (auto ec = OpenBeneath(
+            rel, S_ISDIR(s.st_mode) ? O_RDONLY | O_DIRECTORY : O_RDONLY | O_NONBLOCK, 0, plain)) {
       return ec;
     }
     if (::fchmod(plain.get(), mode & 07777) != 0) return Errno(errno);

@@ -151,6 +151,8 @@ class PlainFolder : public SealedFolder {
     const fs::file_status st = fs::status(path, ec);
     const bool exists = fs::exists(st);
     if (exists && fs::is_directory(st)) return Errno(EISDIR);
+    // No devices or pipes through a drive: opening a named pipe would wait for a writer.
+    if (exists && !fs::is_regular_file(st)) return Errno(EACCES);
     if (!exists && !how.create) return Errno(ENOENT);
     if (exists && how.create && how.exclusive) return Errno(EEXIST);
     const char* mode = "rb";

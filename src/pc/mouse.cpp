@@ -41,21 +41,26 @@ void Mouse::MoveTo(int row, int col) {
 void Mouse::SetButtons(uint8_t down) {
   const uint8_t pressed = static_cast<uint8_t>(down & ~buttons_);
   buttons_ = down;
-  if (pressed && present_) {
-    presses_.push_back(down);
-    press_cells_.emplace_back(row_, col_);
+  if (pressed && present_) presses_.push_back(Press{down, row_, col_, false, 0, 0});
+  if (down == 0) {
+    // All buttons up: every press still held, queued or already taken, ends here.
+    const auto end = [this](Press& p) {
+      if (p.released) return;
+      p.released = true;
+      p.release_row = row_;
+      p.release_col = col_;
+    };
+    for (Press& p : presses_) end(p);
+    end(taken_);
   }
 }
 
 uint8_t Mouse::TakePress() {
-  const uint8_t press = presses_.front();
+  taken_ = presses_.front();
   presses_.pop_front();
-  if (!press_cells_.empty()) {
-    press_row_ = press_cells_.front().first;
-    press_col_ = press_cells_.front().second;
-    press_cells_.pop_front();
-  }
-  return press;
+  press_row_ = taken_.row;
+  press_col_ = taken_.col;
+  return taken_.buttons;
 }
 
 }  // namespace vz::pc

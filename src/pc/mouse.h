@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <utility>
 
 namespace vz::pc {
 
@@ -48,16 +47,19 @@ class Mouse {
 
   // Program side: presses not yet read, oldest first.
   bool PressWaiting() const { return !presses_.empty(); }
-  uint8_t PeekPress() const { return presses_.front(); }
+  uint8_t PeekPress() const { return presses_.front().buttons; }
   uint8_t TakePress();
-  void ClearPresses() {
-    presses_.clear();
-    press_cells_.clear();
-  }
+  void ClearPresses() { presses_.clear(); }
   // Where the pointer was when the press last taken went down (two clicks at different
   // places may arrive before the program reads the first).
   int press_row() const { return press_row_; }
   int press_col() const { return press_col_; }
+  // Whether the buttons of the press last taken have all come up since, and where the
+  // pointer was then: a drag reads the whole gesture even when press, motion and release
+  // arrive together before the program looks.
+  bool press_released() const { return taken_.released; }
+  int release_row() const { return taken_.release_row; }
+  int release_col() const { return taken_.release_col; }
 
  private:
   bool present_ = false;
@@ -67,8 +69,14 @@ class Mouse {
   uint16_t screen_mask_ = 0x77FF;
   uint16_t cursor_mask_ = 0x7700;
   uint8_t buttons_ = 0;
-  std::deque<uint8_t> presses_;
-  std::deque<std::pair<int, int>> press_cells_;  // (row, col) of each press, parallel
+  struct Press {
+    uint8_t buttons = 0;
+    int row = 0, col = 0;
+    bool released = false;
+    int release_row = 0, release_col = 0;
+  };
+  std::deque<Press> presses_;
+  Press taken_{0, 0, 0, true, 0, 0};  // the press last taken
   int press_row_ = 0, press_col_ = 0;
 };
 

@@ -44,6 +44,13 @@ class Input {
   // Pointer position now, 1-based.
   int MouseRow() const { return machine_.mouse.row() + 1; }
   int MouseCol() const { return machine_.mouse.col() + 1; }
+  // The press last read as a button code: still held (a drag goes on), or the cell where its
+  // buttons came up, 1-based.
+  bool ClickHeld() const { return !machine_.mouse.press_released(); }
+  int release_row() const { return machine_.mouse.release_row() + 1; }
+  int release_col() const { return machine_.mouse.release_col() + 1; }
+  // Shows the screen and lets the pointer move for at most wait_ms (a drag in progress).
+  void WaitForPointer(int wait_ms) { machine_.WaitForInput(wait_ms); }
 
   // Removes every waiting key and press.
   void Flush();

@@ -255,22 +255,9 @@ LoopStep TextEditor::Apply(const CommandTable::Result& read) {
         return LoopStep::kStop;
       }
       return LoopStep::kContinue;
-    case Cmd::kMouseSelect: {
-      const int row = kit_.input.click_row(), col = kit_.input.click_col();
-      if (row >= window_.top && row <= window_.bottom && col >= window_.left &&
-          col <= window_.right) {
-        size_t pos = top_;
-        for (int r = window_.top; r < row && pos < buffer_.size(); ++r) {
-          const size_t next = buffer_.NextLine(pos);
-          if (next == pos || buffer_.LineEnd(pos) == buffer_.size()) break;
-          pos = next;
-        }
-        if (buffer_.LineStart(pos) == pos) {
-          SetCursor(PosAtColumn(pos, left_col_ + static_cast<size_t>(col - window_.left)));
-        }
-      }
+    case Cmd::kMouseSelect:
+      MouseSelect();
       return LoopStep::kContinue;
-    }
     default:
       Do(command);
       return LoopStep::kContinue;

@@ -286,6 +286,11 @@ class TextEditor : public ModalComponent {
   int Rows() const { return window_.height(); }
   int Cols() const { return window_.width(); }
   void RememberPosition() { prev_position_ = cursor_; }
+  // Left button: a click places the cursor, a drag marks the block it sweeps.
+  void MouseSelect();
+  // The text position shown at a screen cell (1-based); rows just above or below the window
+  // give the line before or after the view. False when the cell is outside.
+  bool PosAtCell(int row, int col, size_t& pos) const;
   void DrawText();
   void DrawScrollBars();
   void PlaceCursor();

@@ -173,26 +173,63 @@ void TextEditor::TypeChar(uint8_t ch) {
   if (options_.word_wrap) WrapIfNeeded();
 }
 
+// Word wrap: when the cursor's line runs past the right margin, it breaks at the last blank
+// within the margin and what is beyond goes to the start of the next line of the paragraph
+// (a following line that is not empty and starts at the paragraph's indent), which may run
+// over in turn: typing anywhere in a paragraph keeps it within the margin, as reformatting
+// it would. One long word is left as it stands. The line's end is carried along rather than
+// looked for again, so a line of a megabyte costs one pass over it.
 void TextEditor::WrapIfNeeded() {
   const size_t margin = static_cast<size_t>(std::max(2, options_.right_margin));
-  if (ColumnOf(cursor_) <= margin) return;
-  const size_t start = buffer_.LineStart(cursor_);
-  // Break at the last blank at or before the margin.
-  size_t cut = PosAtColumn(start, margin);
-  while (cut > start && !IsBlank(buffer_.At(cut))) --cut;
-  if (cut == start) return;  // one long word: leave it
-  size_t word = cut;
-  while (word < buffer_.size() && IsBlank(buffer_.At(word))) ++word;
-  size_t blanks_from = cut;
-  while (blanks_from > start && IsBlank(buffer_.At(blanks_from - 1))) --blanks_from;
+  const size_t tab = static_cast<size_t>(std::max(1, options_.tab_size));
+  size_t start = buffer_.LineStart(cursor_);
+  size_t end = buffer_.LineTextEnd(start);
   std::string indent;
   if (options_.auto_indent) {
-    for (size_t p = start; p < buffer_.size() && IsBlank(buffer_.At(p)); ++p)
-      indent += buffer_.At(p);
+    for (size_t p = start; p < end && IsBlank(buffer_.At(p)); ++p) indent += buffer_.At(p);
   }
-  const size_t keep = cursor_ - word;
-  Replace(blanks_from, word - blanks_from, newline_ + indent);
-  SetCursor(blanks_from + newline_.size() + indent.size() + keep);
+  size_t cursor = cursor_;
+  for (;;) {
+    // The first position past the margin, or the line's end when it fits.
+    size_t over = start;
+    for (size_t col = 0; over < end; ++over) {
+      col = buffer_.At(over) == '\t' ? (col / tab + 1) * tab : col + 1;
+      if (col > margin) break;
+    }
+    if (over >= end) break;
+    size_t first = start;  // the line's first word
+    while (first < end && IsBlank(buffer_.At(first))) ++first;
+    size_t cut = over;
+    while (cut > first && !IsBlank(buffer_.At(cut))) --cut;
+    if (cut <= first) break;  // one long word: leave it
+    size_t word = cut;
+    while (word < end && IsBlank(buffer_.At(word))) ++word;
+    size_t blanks_from = cut;
+    while (blanks_from > first && IsBlank(buffer_.At(blanks_from - 1))) --blanks_from;
+    const std::string line_break = newline_ + indent;
+    if (!Replace(blanks_from, word - blanks_from, line_break)) break;
+    const size_t next_start = blanks_from + newline_.size();
+    if (cursor >= word) {
+      cursor = cursor - (word - blanks_from) + line_break.size();
+    } else if (cursor > blanks_from) {
+      cursor = next_start + indent.size();  // a blank typed at the margin: on to the next line
+    }
+    const bool overflow_empty = word == end;
+    end = end - (word - blanks_from) + line_break.size();
+    start = next_start;
+    if (overflow_empty) break;
+    if (buffer_.LineEnd(end) >= buffer_.size()) continue;  // the text's last line
+    // The next line joins the words carried over when it belongs to the paragraph; the line
+    // they are on now is looked at again either way (it may run over itself).
+    const size_t next = buffer_.NextLine(end);
+    const size_t next_end = buffer_.LineTextEnd(next);
+    size_t text = next;
+    while (text < next_end && IsBlank(buffer_.At(text))) ++text;
+    if (text == next_end || buffer_.Text(next, text - next) != indent) continue;
+    if (!Replace(end, text - end, " ")) break;
+    end = next_end - (text - end) + 1;
+  }
+  SetCursor(cursor);
 }
 
 void TextEditor::NewLine(bool move) {

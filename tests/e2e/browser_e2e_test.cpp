@@ -4,14 +4,12 @@
 
 #include <string>
 
-#include "support/headless.h"
-#include "support/pty_runner.h"
+#include "support/binary_run.h"
 
 namespace vz::test {
 namespace {
 
-constexpr int kDeadlineMs = 20'000;
-const std::string kBinary = VZ_BINARY_DIR "/mox_ime";
+constexpr int kDeadlineMs = BinaryRun::kDeadlineMs;
 constexpr const char* kF1 = "\x1bOP";
 constexpr const char* kF10 = "\x1b[21~";
 constexpr const char* kDown = "\x1b[B";
@@ -20,30 +18,27 @@ constexpr const char* kDown = "\x1b[B";
 // HEX files.
 class ViewBinary {
  public:
-  ViewBinary()
-      : runner_(kBinary, {"--midi", "none", "--no-sound"}, 25, 80,
-                {{"TERM", "xterm-256color"},
-                 {"XDG_STATE_HOME", state_.path().string()},
-                 {"HOME", home_.dir.path().string()},
-                 {"MOX_IME_MIDI", ""},
-                 {"MOX_IME_PRINTER", ""},
-                 {"NO_COLOR", ""}},
-                home_.dir.path().string()) {}
-  PtyRunner& run() { return runner_; }
+  ViewBinary() : binary_(Options(home_.dir)) {}
+  PtyRunner& run() { return *binary_; }
 
  private:
+  static BinaryOptions Options(const TempDir& home) {
+    BinaryOptions options;
+    options.args = {"--midi", "none", "--no-sound"};
+    options.config = "0330\r\n2\r\n";
+    options.home = &home;
+    return options;
+  }
   struct Home {
     Home() {
-      dir.Write("MOX_IME.CFG", "0330\r\n2\r\n");
       dir.Write("A.HEX", "F0 41 10 F7\r\n");
       dir.Write("B.HEX", "F0 42 20 F7\r\n");
       dir.Write("C.HEX", "F0 43 30 F7\r\n");
     }
     TempDir dir;
   };
-  TempDir state_;
   Home home_;
-  PtyRunner runner_;
+  BinaryRun binary_;
 };
 
 bool Has(const PtyRunner& run, int row0, const std::string& text) {

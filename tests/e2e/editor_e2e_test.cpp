@@ -2,7 +2,6 @@
 // save, the leave question kept open by Esc, Ctrl+F2, both help pages, the status line, and a
 // save onto a full disk that leaves the old file as it was.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <fstream>
@@ -11,15 +10,13 @@
 #include <string>
 #include <thread>
 
-#include "support/headless.h"
-#include "support/pty_runner.h"
+#include "support/binary_run.h"
 #include "support/small_fs.h"
 
 namespace vz::test {
 namespace {
 
-constexpr int kDeadlineMs = 20'000;
-const std::string kBinary = VZ_BINARY_DIR "/mox_ime";
+constexpr int kDeadlineMs = BinaryRun::kDeadlineMs;
 constexpr const char* kF1 = "\x1bOP";
 constexpr const char* kF2 = "\x1bOQ";
 constexpr const char* kCtrlF2 = "\x1b[1;5Q";
@@ -30,36 +27,26 @@ std::string ReadFile(const std::filesystem::path& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// The binary with no MIDI and no sound, E.TXT in its home folder (drive C:) and drive D: on
+// another folder when one is given.
 class EditorBinary {
  public:
-  explicit EditorBinary(const std::string& drive_d)
-      : runner_(kBinary,
-                drive_d.empty() ? std::vector<std::string>{"--midi", "none", "--no-sound"}
-                                : std::vector<std::string>{"--midi", "none", "--no-sound",
-                                                           "--drive", "D=" + drive_d},
-                25, 80,
-                {{"TERM", "xterm-256color"},
-                 {"XDG_STATE_HOME", state_.path().string()},
-                 {"HOME", home_.dir.path().string()},
-                 {"MOX_IME_MIDI", ""},
-                 {"MOX_IME_PRINTER", ""},
-                 {"NO_COLOR", ""}},
-                home_.dir.path().string()) {}
-  PtyRunner& run() { return runner_; }
-  const std::filesystem::path& home() const { return home_.dir.path(); }
+  explicit EditorBinary(const std::string& drive_d) : binary_(Options(drive_d, home_.dir)) {}
+  PtyRunner& run() { return *binary_; }
+  const std::filesystem::path& home() const { return binary_.home().path(); }
 
   bool Has(int row0, const std::string& text) const {
-    return runner_.screen().Row(row0).find(text) != std::string::npos;
+    return binary_->screen().Row(row0).find(text) != std::string::npos;
   }
   bool Wait(int row0, const std::string& text) {
-    return runner_.WaitFor([&] { return Has(row0, text); }, kDeadlineMs);
+    return binary_->WaitFor([&] { return Has(row0, text); }, kDeadlineMs);
   }
   bool WaitGone(int row0, const std::string& text) {
-    return runner_.WaitFor([&] { return !Has(row0, text); }, kDeadlineMs);
+    return binary_->WaitFor([&] { return !Has(row0, text); }, kDeadlineMs);
   }
   // Keys one at a time, a little apart, so an Esc is never taken for the start of a sequence.
   void Send(const std::string& bytes) {
-    runner_.Send(bytes);
+    binary_->Send(bytes);
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
   }
   // From the splash to the editor on name, through OS Options, Text Editor, Enter Path/File.
@@ -77,29 +64,27 @@ class EditorBinary {
     if (!Wait(1, "Line: 1")) return Fail("no editor");
     return ::testing::AssertionSuccess();
   }
-  // Esc back out of the open submenus and off the bar: the program ends.
-  std::optional<int> Quit() {
-    for (int n = 0; n < 4; ++n) {
-      Send("\x1b");
-      if (const auto status = runner_.WaitExit(1500)) return status;
-    }
-    return std::nullopt;
-  }
+  // Esc back out of the open submenus and off the bar: the program's exit code, or -1.
+  int Quit() { return binary_.Quit(); }
   ::testing::AssertionResult Fail(const std::string& what) {
-    return ::testing::AssertionFailure() << what << "\n" << runner_.screen().Screen();
+    return ::testing::AssertionFailure() << what << "\n" << binary_->screen().Screen();
   }
 
  private:
+  static BinaryOptions Options(const std::string& drive_d, const TempDir& home) {
+    BinaryOptions options;
+    options.args = {"--midi", "none", "--no-sound"};
+    if (!drive_d.empty()) options.args.insert(options.args.end(), {"--drive", "D=" + drive_d});
+    options.config = "0330\r\n2\r\n";
+    options.home = &home;
+    return options;
+  }
   struct Home {
-    Home() {
-      dir.Write("MOX_IME.CFG", "0330\r\n2\r\n");
-      dir.Write("E.TXT", "old text\r\nline two\r\n");
-    }
+    Home() { dir.Write("E.TXT", "old text\r\nline two\r\n"); }
     TempDir dir;
   };
-  TempDir state_;
   Home home_;
-  PtyRunner runner_;
+  BinaryRun binary_;
 };
 
 TEST(EditorEndToEnd, TypeSaveLeaveQuestionCtrlF2AndHelp) {
@@ -145,9 +130,7 @@ TEST(EditorEndToEnd, TypeSaveLeaveQuestionCtrlF2AndHelp) {
   e.Send(kCtrlF2);
   ASSERT_TRUE(e.Wait(2, " OS Options ")) << run.screen().Screen();
   EXPECT_EQ(ReadFile(e.home() / "E.TXT"), "hi Xold text\r\nline two\r\n");
-  const auto status = e.Quit();
-  ASSERT_TRUE(status);
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+  EXPECT_EQ(e.Quit(), 0);
 }
 
 TEST(EditorEndToEnd, AFullDiskLeavesTheOldFile) {
@@ -175,7 +158,47 @@ TEST(EditorEndToEnd, AFullDiskLeavesTheOldFile) {
   e.Send("n");
   ASSERT_TRUE(e.Wait(2, " OS Options ")) << run.screen().Screen();
   EXPECT_EQ(ReadFile(fs.path() / "F.TXT"), old);
-  EXPECT_TRUE(e.Quit());
+  EXPECT_EQ(e.Quit(), 0);
+}
+
+// The terminal's own mouse reports (SGR form, motion while a button is held): a drag over
+// "old" marks it and ^K^Y deletes just that; a click alone marks nothing, so ^K^Y then only
+// says so.
+TEST(EditorEndToEnd, AMouseDragMarksABlock) {
+  EditorBinary e("");
+  PtyRunner& run = e.run();
+  ASSERT_TRUE(e.OpenEditor("E.TXT", true));
+  ASSERT_EQ(run.LastModeState(1003), std::optional<bool>(true));
+  // Terminal row 3 is the text's first line; columns count from 1.
+  e.Send("\x1b[<0;1;3M");
+  e.Send("\x1b[<32;2;3M");
+  e.Send("\x1b[<32;4;3M");
+  e.Send("\x1b[<0;4;3m");
+  e.Send("\x1b[<35;70;20M");  // the pointer moves off the text, no button held
+  ASSERT_TRUE(e.Wait(1, "Col: 4")) << run.screen().Screen();
+  e.Send("\x0b");  // ^K
+  e.Send("\x19");  // ^Y
+  ASSERT_TRUE(e.Wait(1, "17/65519")) << run.screen().Screen();
+  EXPECT_EQ(run.screen().Row(2).substr(0, 6), " text ");
+  EXPECT_TRUE(e.Has(3, "line two"));
+  // A click on "two": the cursor goes there, no block.
+  e.Send("\x1b[<0;6;4M");
+  e.Send("\x1b[<0;6;4m");
+  e.Send("\x1b[<35;70;20M");
+  ASSERT_TRUE(e.Wait(1, "Line: 2     Col: 6")) << run.screen().Screen();
+  e.Send("\x0b");
+  e.Send("\x19");
+  ASSERT_TRUE(e.Wait(0, "No block defined")) << run.screen().Screen();
+  e.Send(" ");
+  EXPECT_TRUE(e.Has(3, "line two"));
+  // ^K^Q asks about the changes; N drops them.
+  e.Send("\x0b");
+  e.Send("\x11");
+  ASSERT_TRUE(e.Wait(0, "File modified. Save it?")) << run.screen().Screen();
+  e.Send("n");
+  ASSERT_TRUE(e.Wait(2, " OS Options ")) << run.screen().Screen();
+  EXPECT_EQ(ReadFile(e.home() / "E.TXT"), "old text\r\nline two\r\n");
+  EXPECT_EQ(e.Quit(), 0);
 }
 
 }  // namespace

@@ -125,6 +125,26 @@ class DosSeal : public ::testing::Test {
   Dos dos_;
 };
 
+// A named pipe is no file: opening it for reading or writing is refused at once, where a
+// plain open would wait for the other end.
+TEST_F(DosSeal, APipeInTheFolderIsRefusedWithoutWaiting) {
+  ASSERT_EQ(::mkfifo((c_ / "PIPE").c_str(), 0600), 0);
+  for (const pc::OpenMode mode : {pc::OpenMode::kRead, pc::OpenMode::kWrite,
+                                  pc::OpenMode::kReadWrite}) {
+    uint16_t handle = 0;
+    EXPECT_EQ(dos_.Open("C:\\PIPE", mode, handle), DosError::kAccessDenied)
+        << static_cast<int>(mode);
+  }
+  // A regular file still reads and writes as before, though it was opened without waiting.
+  uint16_t handle = 0;
+  ASSERT_EQ(dos_.Open("C:\\A.HEX", pc::OpenMode::kReadWrite, handle), DosError::kNone);
+  char buf[5] = {};
+  size_t done = 0;
+  EXPECT_EQ(dos_.Read(handle, buf, sizeof buf, done), DosError::kNone);
+  EXPECT_EQ(std::string(buf, done), "F0 F7");
+  EXPECT_EQ(dos_.Close(handle), DosError::kNone);
+}
+
 TEST_F(DosSeal, LinksThatLeaveAreNoPathAndLinksInsideWork) {
   struct Case {
     const char* path;

@@ -110,5 +110,40 @@ TEST(Machine, TimedKeyArrivesAfterItsDelay) {
   EXPECT_TRUE(h.machine.KeyWaiting());
 }
 
+TEST(Mouse, KeepsWhereThePressTakenLastCameUp) {
+  Mouse mouse;
+  mouse.SetPresent(true);
+  mouse.Reset(25, 80);
+  mouse.MoveTo(2, 3);
+  mouse.SetButtons(buttons::kLeft);
+  mouse.MoveTo(4, 9);
+  mouse.SetButtons(buttons::kBoth);  // right joins: a second press, both still held
+  mouse.MoveTo(6, 1);
+  ASSERT_EQ(mouse.TakePress(), buttons::kLeft);
+  EXPECT_FALSE(mouse.press_released());
+  mouse.SetButtons(buttons::kLeft);  // right up, left held: not over yet
+  EXPECT_FALSE(mouse.press_released());
+  mouse.MoveTo(7, 7);
+  mouse.SetButtons(0);
+  EXPECT_TRUE(mouse.press_released());
+  EXPECT_EQ(mouse.release_row(), 7);
+  EXPECT_EQ(mouse.release_col(), 7);
+  ASSERT_EQ(mouse.TakePress(), buttons::kBoth);  // queued before the release: ended there too
+  EXPECT_EQ(mouse.press_row(), 4);
+  EXPECT_TRUE(mouse.press_released());
+  EXPECT_EQ(mouse.release_row(), 7);
+  mouse.MoveTo(1, 1);
+  mouse.SetButtons(buttons::kLeft);
+  mouse.MoveTo(1, 2);
+  mouse.SetButtons(0);
+  mouse.MoveTo(3, 3);
+  mouse.SetButtons(buttons::kLeft);  // a second click still held when the first is read
+  ASSERT_EQ(mouse.TakePress(), buttons::kLeft);
+  EXPECT_TRUE(mouse.press_released());
+  EXPECT_EQ(mouse.release_col(), 2);
+  ASSERT_EQ(mouse.TakePress(), buttons::kLeft);
+  EXPECT_FALSE(mouse.press_released());
+}
+
 }  // namespace
 }  // namespace vz::pc

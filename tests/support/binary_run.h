@@ -38,6 +38,7 @@ class BinaryRun {
 
   PtyRunner& operator*() { return runner_; }
   PtyRunner* operator->() { return &runner_; }
+  const PtyRunner* operator->() const { return &runner_; }
   const TempDir& home() const { return options_.home ? *options_.home : own_home_; }
 
   bool Shows(const std::string& text) const {

@@ -101,13 +101,13 @@ Headless& Headless::Type(const std::string& text) {
   return *this;
 }
 
-Headless& Headless::MoveMouse(int row1, int col1) {
-  input.Add({ScriptStep::Kind::kMove, 0, row1 - 1, col1 - 1, 0, 0});
+Headless& Headless::MoveMouse(int row1, int col1, uint64_t after_ms) {
+  input.Add({ScriptStep::Kind::kMove, 0, row1 - 1, col1 - 1, 0, clock.NowUs() + after_ms * 1000});
   return *this;
 }
 
-Headless& Headless::Buttons(uint8_t down) {
-  input.Add({ScriptStep::Kind::kButtons, 0, 0, 0, down, 0});
+Headless& Headless::Buttons(uint8_t down, uint64_t after_ms) {
+  input.Add({ScriptStep::Kind::kButtons, 0, 0, 0, down, clock.NowUs() + after_ms * 1000});
   return *this;
 }
 

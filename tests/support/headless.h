@@ -109,8 +109,9 @@ class Headless {
   // Script: keys, typed text (each character its keystroke), mouse.
   Headless& Key(uint16_t key, uint64_t after_ms = 0);
   Headless& Type(const std::string& text);
-  Headless& MoveMouse(int row1, int col1);           // 1-based like the screen texts
-  Headless& Buttons(uint8_t down);                    // pc::buttons mask, 0 to release
+  // 1-based like the screen texts; after_ms holds the step back as Key does.
+  Headless& MoveMouse(int row1, int col1, uint64_t after_ms = 0);
+  Headless& Buttons(uint8_t down, uint64_t after_ms = 0);  // pc::buttons mask, 0 to release
   Headless& Click(int row1, int col1, uint8_t button = 1);  // move, press, release
 
   // The program's cells, 1-based row and column. Text of a row with code-page-437 glyphs

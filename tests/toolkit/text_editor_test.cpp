@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <deque>
 #include <filesystem>
@@ -15,73 +17,13 @@
 #include "pc/keys.h"
 #include "support/headless.h"
 #include "support/small_fs.h"
+#include "text_editor_fixture.h"
 
 namespace vz::toolkit {
 namespace {
 
+using namespace editor_test;
 namespace keys = pc::keys;
-
-constexpr ColorSet kColors{{{
-    {0x07, 0x07}, {0x2E, 0x0F}, {0x0E, 0x07}, {0x20, 0x70}, {0x02, 0x0F}, {0x4F, 0x70},
-    {0x20, 0x07}, {0x40, 0x07}, {0x70, 0x07}, {0x2E, 0x07}, {0x02, 0x0F}, {0x27, 0x07},
-    {0x2E, 0x07}, {0x0E, 0x0F}, {0x7A, 0x70}, {0x4E, 0x0F}, {0x5F, 0x70}, {0x72, 0x0F},
-    {0x72, 0x0F}, {0x72, 0x0F}, {0x70, 0x70}, {0x27, 0x07}, {0x0E, 0x0F}, {0x2F, 0x0F},
-    {0x7F, 0x70}, {0x2F, 0x0F}, {0x2F, 0x0F}, {0x0A, 0x70}, {0x2E, 0x09}, {0x5F, 0x70},
-    {0x8C, 0x70},
-}}};
-
-uint16_t C(char c) {
-  return keys::Ctrl(c);
-}
-uint16_t K(char c) {
-  return keys::ForChar(c);
-}
-
-// An editor over rows 3 to 24 with routines that answer from queues and log messages.
-struct Fixture {
-  test::Headless h;
-  Kit kit{h.machine};
-  TextEditor editor{kit, Rect{1, 3, 79, 24}, kColors, 65521};
-  std::deque<std::string> texts;
-  std::deque<YesNo> answers;
-  std::deque<std::string> names;
-  std::vector<std::string> messages;
-  std::vector<std::string> prompts;
-
-  Fixture() {
-    auto& r = editor.routines();
-    r.message = [this](std::string_view m) { messages.emplace_back(m); };
-    r.text = [this](std::string_view p, int, bool, bool, std::string& t) {
-      prompts.emplace_back(p);
-      if (texts.empty()) return false;
-      t = texts.front();
-      texts.pop_front();
-      return true;
-    };
-    r.yes_no = [this](std::string_view p, bool, bool) {
-      prompts.emplace_back(p);
-      if (answers.empty()) return YesNo::kQuit;
-      const YesNo a = answers.front();
-      answers.pop_front();
-      return a;
-    };
-    r.file_name = [this](std::string_view p, std::string_view, int, bool, bool, std::string& n) {
-      prompts.emplace_back(p);
-      if (names.empty()) return false;
-      n = names.front();
-      names.pop_front();
-      return true;
-    };
-  }
-  void Keys(const std::vector<uint16_t>& list) {
-    for (const uint16_t k : list) h.Key(k);
-  }
-  EditorCommand RunUntilEsc() {
-    h.Key(keys::kEsc);
-    editor.Draw();
-    return editor.Run();
-  }
-};
 
 struct EditCase {
   const char* what;
@@ -567,10 +509,22 @@ TEST(TextEditor, BadInputLoadsAndSavesByteForByte) {
     EXPECT_EQ(f.h.drive_c.Read("B.BIN"), c.bytes) << c.what;
     EXPECT_TRUE(f.messages.empty()) << c.what;
   }
+}
+
+// Names that are no file: the load fails at once (a pipe in the folder is not waited on) and
+// the text already in the editor stays.
+TEST(TextEditor, FoldersDevicesAndPipesAreRefused) {
   Fixture f;
   std::filesystem::create_directory(f.h.drive_c.path() / "DIR");
-  EXPECT_NE(f.editor.Load("C:\\DIR"), pc::DosError::kNone);
-  EXPECT_NE(f.editor.Load("C:\\NONE.TXT"), pc::DosError::kNone);
+  ASSERT_EQ(mkfifo((f.h.drive_c.path() / "PIPE").c_str(), 0600), 0);
+  f.h.drive_c.Write("KEEP.TXT", "kept");
+  ASSERT_EQ(f.editor.Load("C:\\KEEP.TXT"), pc::DosError::kNone);
+  for (const char* name : {"C:\\DIR", "C:\\NUL", "C:\\CON", "C:\\PIPE", "C:\\NONE.TXT"}) {
+    EXPECT_NE(f.editor.Load(name), pc::DosError::kNone) << name;
+    EXPECT_NE(f.editor.last_error(), pc::DosError::kNone) << name;
+    EXPECT_EQ(f.editor.Text(), "kept") << name;
+    EXPECT_EQ(f.editor.file_name(), "C:\\KEEP.TXT") << name;
+  }
 }
 
 TEST(TextEditor, ALeftClickPutsTheCursorOnTheCell) {
