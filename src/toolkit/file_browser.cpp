@@ -58,19 +58,14 @@ FileBrowser::FileBrowser(Kit& kit, const Rect& window, const ColorSet& colors)
   const auto attr = [this] { return colors_.Attr(ColorRole::kMessageLine, kit_.machine.video); };
   routines_.message = [this, row1, attr](std::string_view text) {
     kit_.screen.Fill(row1(), 1, kit_.screen.Cols(), ' ', attr());
-    // Appended, not "literal + string": GCC 12 warns falsely (-Wrestrict) on that form in
-    // optimised builds.
-    std::string shown = " ";
-    shown += text;
-    shown += ". Press any key...";
-    kit_.screen.FastWrite(shown, row1(), 1, attr());
+    kit_.screen.FastWrite(std::string(" ") + std::string(text) + ". Press any key...", row1(), 1,
+                          attr());
     kit_.input.ReadKeyOrButton();
   };
   routines_.ask_text = [this, row1, attr](std::string_view prompt, int length, std::string& text) {
     kit_.screen.Fill(row1(), 1, kit_.screen.Cols(), ' ', attr());
     LineEditor editor(kit_, LineEditorColors::From(colors_, kit_.machine.video));
-    std::string shown = " ";  // appended, as above
-    shown += prompt;
+    const std::string shown = " " + std::string(prompt);
     const int width = std::min(length, 79 - static_cast<int>(shown.size()));
     const auto result = editor.Read(shown, row1(), 1, length, width, text);
     kit_.screen.Fill(row1(), 1, kit_.screen.Cols(), ' ', attr());

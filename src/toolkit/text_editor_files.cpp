@@ -23,16 +23,12 @@ std::string FolderOf(std::string_view name) {
   return cut == std::string_view::npos ? std::string() : std::string(name.substr(0, cut + 1));
 }
 
-// Built by appending: an insert into the string makes GCC 12 warn falsely (-Wrestrict) in
-// optimised builds.
 std::string Grouped(size_t n) {
-  const std::string digits = std::to_string(n);
-  std::string grouped;
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
-    grouped += digits[i];
+  std::string digits = std::to_string(n);
+  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) {
+    digits.insert(static_cast<size_t>(i), ",");
   }
-  return grouped;
+  return digits;
 }
 
 bool IsWordChar(char c) {
