@@ -20,10 +20,26 @@ class Keyboard {
   bool Empty() const { return queue_.empty(); }
   uint16_t Peek() const { return queue_.front(); }
   uint16_t Pop();
-  void Clear() { queue_.clear(); }
+  void Clear() {
+    read_ += queue_.size();
+    queue_.clear();
+  }
+
+  // Keys come in bursts (a paste, keys typed ahead of the program): MarkBurst marks the keys
+  // waiting behind the one read last, and LastReadInBurst tells whether the key read last is
+  // one of those marked (not the one read when they were marked).
+  void MarkBurst() {
+    burst_after_ = read_;
+    burst_end_ = received_;
+  }
+  bool LastReadInBurst() const { return read_ > burst_after_ && read_ <= burst_end_; }
 
  private:
   std::deque<uint16_t> queue_;
+  uint64_t received_ = 0;  // keys taken in since start; the newest has this number
+  uint64_t read_ = 0;      // keys read or cleared since start
+  uint64_t burst_after_ = 0;  // the burst's keys come after this one ...
+  uint64_t burst_end_ = 0;    // ... up to this one
 };
 
 }  // namespace vz::pc

@@ -11,10 +11,23 @@ constexpr unsigned kErrorBeepHz = 1000;
 constexpr uint32_t kErrorBeepMs = 30;
 }  // namespace
 
-void ErrorBeep(pc::Machine& machine) {
+void ShortBeep(pc::Machine& machine) {
   machine.Sound(kErrorBeepHz);
   machine.DelayMs(kErrorBeepMs);
   machine.NoSound();
+}
+
+void ErrorBeep(pc::Machine& machine) {
+  // Keys that were already waiting when the last error beep sounded, or came while it
+  // sounded, make one burst with its key (a paste, keys typed ahead): the burst beeps once
+  // and waits once, however many of its keys mean nothing. A key typed after the program
+  // caught up starts a new burst.
+  auto& keyboard = machine.keyboard;
+  if (!keyboard.LastReadInBurst()) {
+    ShortBeep(machine);
+    machine.KeyWaiting();  // takes in what the terminal sent during the beep
+  }
+  keyboard.MarkBurst();
 }
 
 Screen::Screen(pc::Machine& machine)
@@ -215,7 +228,7 @@ void Screen::Write(std::string_view text) {
         if (col > window_.left - 1) video.SetCursor(video.cursor_row(), col - 1);
         continue;
       case 0x07:
-        ErrorBeep(machine_);
+        ShortBeep(machine_);
         continue;
       default:
         break;

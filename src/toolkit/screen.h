@@ -188,7 +188,11 @@ class Screen {
   std::size_t save_used_ = 0;
 };
 
-// The kit's short error beep for a key that means nothing to a component.
+// The kit's short beep (a bell in the output sounds it too).
+void ShortBeep(pc::Machine& machine);
+// The short beep for a key that means nothing to a component, called right after reading
+// that key: the keys of one burst (a paste) beep once between them, so a flood of keys never
+// waits a beep per key.
 void ErrorBeep(pc::Machine& machine);
 
 }  // namespace vz::toolkit

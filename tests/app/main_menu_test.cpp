@@ -377,6 +377,38 @@ TEST_F(MainMenuTest, F1ShowsTheChartOverTheMenuAndRestoresTheScreenExactly) {
   }
 }
 
+// --- Set Font: Esc in the font list.
+
+TEST_F(MainMenuTest, EscInTheFontListLeavesTheMainScreenWholeAndTheMessageAfterTheFileLine) {
+  Press({L('p'), keys::kDown, keys::kDown});
+  RunUntilScriptEnds();  // the Print submenu open over the main screen, on Set Font
+
+  test::Headless again;
+  console::Console con(again.machine);
+  midi::MidiDriver drv(again.machine);
+  files::PrinterOutput prn(again.machine);
+  AppSettings s = AppSettings::StartValues('C');
+  again.Key(L('p'), 10).Key(L('s'), 20).Key(keys::kEsc, 30);
+  EXPECT_THROW(RunMainMenu(con, drv, s, prn), test::ScriptExhausted);
+  EXPECT_TRUE(again.input.Exhausted());
+  // The plain output's cursor stands after the FILE line on the bottom row: the message
+  // follows it there, and the screen has not scrolled.
+  const std::string file_line = "FILE: " + s.CurrentFile;
+  const int message_col = static_cast<int>(file_line.size()) + 1;
+  const std::string message = "No choice was made";
+  EXPECT_EQ(again.Text(25, 1, static_cast<int>(file_line.size() + message.size())),
+            file_line + message)
+      << again.Screen();
+  for (int row = 1; row <= 25; ++row) {
+    for (int col = 1; col <= 80; ++col) {
+      if (row == 25 && col >= message_col && col < message_col + 18) continue;
+      ASSERT_EQ(again.Char(row, col), h.Char(row, col)) << row << "," << col << "\n"
+                                                        << again.Screen();
+      ASSERT_EQ(again.Attr(row, col), h.Attr(row, col)) << row << "," << col;
+    }
+  }
+}
+
 TEST_F(MainMenuTest, HelpShowsTheChartAndPutsBackWhatWasThere) {
   for (int r = 1; r <= 25; ++r) console.screen().Fill(r, 1, 80, 'a' + r, 0x10 + r);
   const std::vector<pc::Cell> before = h.machine.video.cells();
@@ -433,7 +465,8 @@ TEST_F(MainMenuTest, EscOnTheBarAndQuitEndWithTheCardClosedAndAPlainScreen) {
 
 TEST_F(MainMenuTest, AMenuThatCannotOpenWaitsForKeysAndEscStillQuits) {
   console.screen().SetSaveMemory(0);  // the screen under the bar cannot be saved
-  Press({L('x'), keys::kEsc});
+  // Typed a tenth of a second apart: keys arriving while a beep sounds would join its burst.
+  h.Key(L('x'), 100).Key(keys::kEsc, 200);
   EXPECT_EQ(Run(), 0);
   EXPECT_TRUE(h.input.Exhausted());
   // Each failed opening beeps once.

@@ -114,14 +114,45 @@ TEST(LineEditor, KeysEditTheText) {
 }
 
 TEST(LineEditor, MeaninglessKeysAndAFullFieldBeep) {
+  // Typed a tenth of a second apart, F5 and the z past the maximum beep each (on and off);
+  // arriving together (a paste) they beep once between them and are still all taken.
+  struct Case {
+    uint64_t apart_ms;
+    size_t tones;
+  } cases[] = {{100, 4}, {0, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.apart_ms);
+    test::Headless h;
+    Kit kit(h.machine);
+    LineEditor editor(kit, kColors);
+    const std::vector<uint16_t> script = std::vector<uint16_t>{keys::kF5, keys::kRight} +
+                                         Typed("xyz") + std::vector<uint16_t>{keys::kEnter};
+    for (size_t i = 0; i < script.size(); ++i) h.Key(script[i], i * c.apart_ms);
+    std::string text = "ab";
+    editor.Read("", 1, 1, 4, 10, text);
+    EXPECT_EQ(text, "abxy");
+    EXPECT_EQ(h.tones.tones.size(), c.tones);
+  }
+}
+
+TEST(LineEditor, AFloodOfMeaninglessKeysWaitsOneBeepAndAPathPastedAfterItArrivesWhole) {
   test::Headless h;
   Kit kit(h.machine);
   LineEditor editor(kit, kColors);
-  h.Key(keys::kF5).Key(keys::kRight).Type("xyz").Key(keys::kEnter);
-  std::string text = "ab";
-  editor.Read("", 1, 1, 4, 10, text);
-  EXPECT_EQ(text, "abxy");
-  EXPECT_EQ(h.tones.tones.size(), 4u);  // F5, then z past the maximum: each on and off
+  // Ten thousand keys that mean nothing to the editor, pasted at one instant, then a path
+  // typed after the program has caught up, with a key that means nothing in the middle.
+  for (int i = 0; i < 10'000; ++i) h.Key(keys::kF5);
+  const std::string path = "C:\\SONGS\\VERY\\LONG\\FOLDER\\NAMES\\GO\\HERE\\BANK01.HEX";
+  h.Key(keys::ForChar(path[0]), 1000);
+  for (size_t i = 1; i < path.size(); ++i) h.Key(keys::ForChar(path[i]));
+  h.Key(keys::kF5).Key(keys::kEnter);
+  const uint64_t start_us = h.clock.NowUs();
+  std::string text;
+  editor.Read("", 1, 1, 50, 40, text);
+  EXPECT_EQ(text, path);
+  // The flood: one beep of 30 ms; the path's own burst beeps once more for its F5.
+  EXPECT_EQ(h.tones.CountOn(h.tones.tones.front().freq_hz), 2);
+  EXPECT_LT(h.clock.NowUs() - start_us, 1'100'000u) << "the flood waited more than one beep";
 }
 
 TEST(LineEditor, FieldWidthAndSidewaysScrolling) {
@@ -188,16 +219,18 @@ TEST(SingleChar, AcceptsOnlyTheOfferedLetters) {
     std::vector<uint16_t> keys;
     char answer;
     size_t beeps;
+    uint64_t apart_ms = 100;  // typed by hand; 0: arriving together
   } cases[] = {
       {{keys::Letter('y')}, 'Y', 0},
       {{keys::Letter('x'), keys::kF1, keys::Letter('n')}, 'N', 2},
+      {{keys::Letter('x'), keys::kF1, keys::Letter('n')}, 'N', 1, 0},  // one burst, one beep
       {{keys::kEnter}, 'N', 0},  // the proposal
       {{keys::kEsc}, kEscape, 0},
   };
   for (const auto& c : cases) {
     test::Headless h;
     Kit kit(h.machine);
-    for (uint16_t k : c.keys) h.Key(k);
+    for (size_t i = 0; i < c.keys.size(); ++i) h.Key(c.keys[i], i * c.apart_ms);
     EXPECT_EQ(ReadSingleChar(kit, kColors, "Save it?", 1, 1, "YN", 'N'), c.answer);
     EXPECT_EQ(h.tones.tones.size(), c.beeps * 2);
     EXPECT_EQ(h.Text(1, 1, 8), "Save it?");
