@@ -233,7 +233,10 @@ TEST(EditorStatusLine, FieldsInTheirColumns) {
     toolkit::EditorStatus status;
     std::string name;
     std::string line;
-  } cases[] = {
+  };
+  // A vector, not an array: GCC 12 at -O3 warns falsely that the array's strings may be
+  // destroyed uninitialised.
+  const std::vector<Case> cases = {
       {{"", 1, 1, 0, 65519, true, false, false, false, false},
        "C:\\A.TXT",
        " C:\\A.TXT      Line: 1     Col: 1        0/65519  Insert Fixed                  "},
