@@ -229,26 +229,43 @@ TEST_F(EditFileToolTest, AFileThatFailsToReadIsReported) {
 }
 
 TEST(EditorStatusLine, FieldsInTheirColumns) {
+  // The status's figures without its name: a status built inside the table makes GCC 12 at
+  // -O3 warn falsely that the name may be destroyed uninitialised.
+  struct Figures {
+    size_t line, column, bytes, capacity;
+    bool insert, smart_tabs, auto_indent, word_wrap, modified;
+  };
   struct Case {
-    toolkit::EditorStatus status;
+    Figures figures;
     std::string name;
     std::string line;
   } cases[] = {
-      {{"", 1, 1, 0, 65519, true, false, false, false, false},
+      {{1, 1, 0, 65519, true, false, false, false, false},
        "C:\\A.TXT",
        " C:\\A.TXT      Line: 1     Col: 1        0/65519  Insert Fixed                  "},
-      {{"", 12345, 678, 1234567, 9999999, false, true, true, true, true},
+      {{12345, 678, 1234567, 9999999, false, true, true, true, true},
        "X",
        " X             Line: 12345 Col: 6781234567/9999999 Over  Smart Indent Wrap Save "},
-      {{"", 1, 1, 52428800, 59000000, true, false, false, false, false},
+      {{1, 1, 52428800, 59000000, true, false, false, false, false},
        "BIG.TXT",
        " BIG.TXT       Line: 1     Col: 1 52428800/57617K Insert Fixed                  "},
-      {{"", 2, 3, 4, 5, true, false, false, false, false},
+      {{2, 3, 4, 5, true, false, false, false, false},
        "C:\\A\\VERY\\LONG\\PATH\\NAME\\OF\\A\\FILE.TXT",
        " C:\\A\\VERY\\LONG\\PATH\\2AME\\OF\\A\\F3LE.TXT  4/5      Insert Fixed                  "},
   };
   for (const auto& c : cases) {
-    const std::string line = EditorStatusLine(c.status, c.name);
+    toolkit::EditorStatus status;
+    const Figures& f = c.figures;
+    status.line = f.line;
+    status.column = f.column;
+    status.bytes = f.bytes;
+    status.capacity = f.capacity;
+    status.insert = f.insert;
+    status.smart_tabs = f.smart_tabs;
+    status.auto_indent = f.auto_indent;
+    status.word_wrap = f.word_wrap;
+    status.modified = f.modified;
+    const std::string line = EditorStatusLine(status, c.name);
     EXPECT_EQ(line.size(), 80u);
     EXPECT_EQ(line, c.line);
   }
