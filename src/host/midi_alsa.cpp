@@ -77,6 +77,7 @@ class AlsaSeqLink : public pc::MidiLink {
   }
 
   std::string Describe() const override { return description_; }
+  void SetArrivalBell(pc::ArrivalBell* bell) override { in_.SetBell(bell); }
 
  private:
   // False when the sequencer is busy (the event must wait); a lasting failure loses the link.

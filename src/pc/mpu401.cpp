@@ -24,11 +24,13 @@ Mpu401::Mpu401(Machine& machine, MidiLink* link, uint16_t base, int irq)
     throw std::invalid_argument("MIDI card ports already in use");
   }
   rx_next_us_ = machine_.NowUs();
-  hook_ = machine_.AddSafePointHook([this] { Poll(); });
+  hook_ = machine_.AddSafePointHook([this] { Poll(); }, [this] { return NextEventUs(); });
   machine_.midi_link.Plug(link_);
+  if (link_) link_->SetArrivalBell(machine_.world().bell);
 }
 
 Mpu401::~Mpu401() {
+  if (link_) link_->SetArrivalBell(nullptr);
   machine_.midi_link.Plug(nullptr);
   machine_.RemoveSafePointHook(hook_);
   machine_.bus.Release(base_);
@@ -53,9 +55,29 @@ void Mpu401::SendClockTicks(uint64_t now) {
   }
 }
 
+uint64_t Mpu401::NextEventUs() const {
+  uint64_t next = Machine::kNoEvent;
+  if (holding_full_) next = wire_free_us_;
+  if (clock_to_host_ && next_tick_us_ < next) next = next_tick_us_;
+  if (rx_due_ && rx_next_us_ < next) next = rx_next_us_;
+  return next;
+}
+
+void Mpu401::Transmit(uint64_t now) {
+  if (!holding_full_ || now < wire_free_us_) return;
+  // The held byte starts as the one before it ends: the wire stays full however late the
+  // program looks, as long as it refills the register within a byte's time.
+  holding_full_ = false;
+  const uint64_t start = wire_free_us_;
+  wire_free_us_ = start + kByteUs;
+  if (link_) link_->Send(holding_);
+}
+
 void Mpu401::Poll() {
   const uint64_t now = machine_.NowUs();
+  Transmit(now);
   if (clock_to_host_) SendClockTicks(now);
+  rx_due_ = false;
   if (!link_) return;
   if (!uart_) {
     // Outside UART mode the card passes no MIDI input: what arrives on the wire is lost.
@@ -67,7 +89,11 @@ void Mpu401::Poll() {
   }
   // The wire brings one byte per 320 us; a link that hands over a burst at once (a JACK
   // period, say) is taken at that rate, so the program sees the timing a DIN port gives.
-  while (fifo_.size() < kFifoBytes && now >= rx_next_us_) {
+  while (fifo_.size() < kFifoBytes) {
+    if (now < rx_next_us_) {
+      rx_due_ = true;  // more may be waiting in the link: look again when the wire allows
+      break;
+    }
     uint8_t byte = 0;
     if (link_->Receive(&byte, 1) == 0) {
       rx_next_us_ = now;  // an idle wire saves up no bytes
@@ -81,7 +107,7 @@ void Mpu401::Poll() {
 uint8_t Mpu401::ReadStatus() {
   Poll();
   uint8_t status = 0x3F;
-  if (machine_.NowUs() < tx_busy_until_us_) status |= kOutputBusy;
+  if (holding_full_) status |= kOutputBusy;
   if (fifo_.empty()) status |= kNothingToRead;
   return status;
 }
@@ -144,16 +170,22 @@ void Mpu401::WriteData(uint8_t byte) {
   Poll();
   // Outside UART mode a data byte only answers a command that asked for one; none does here.
   if (!uart_) return;
-  const uint64_t now = machine_.NowUs();
-  if (now < tx_busy_until_us_) {
+  if (holding_full_) {
     ++overruns_;
     return;
   }
-  // The byte goes to the link as its start bit goes onto the wire; bit 6 then stays set for
-  // the 320 us the wire needs, so the program cannot send faster than a DIN port carries.
-  // Nothing waits inside the card for the program's next safe point.
-  tx_busy_until_us_ = now + kByteUs;
-  if (link_) link_->Send(byte);
+  // A byte goes to the link as its start bit goes onto the wire, 320 us after the one
+  // before it started, so the program cannot send faster than a DIN port carries. On an idle
+  // wire that is now; otherwise it waits in the holding register (bit 6 set) and leaves at
+  // the card's first look once the wire is free.
+  const uint64_t now = machine_.NowUs();
+  if (now >= wire_free_us_) {
+    wire_free_us_ = now + kByteUs;
+    if (link_) link_->Send(byte);
+    return;
+  }
+  holding_ = byte;
+  holding_full_ = true;
 }
 
 }  // namespace vz::pc
