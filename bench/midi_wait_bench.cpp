@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "../tests/host/jack_paced_peer.h"
 #include "../tests/host/jack_peer.h"
 #include "../tests/host/jack_server.h"
 #include "support/headless.h"
@@ -283,11 +284,83 @@ void BM_BulkDumpAtZeroDelay(benchmark::State& state) {
     state.counters["bytes_per_second"] = rate;
     state.counters["wire_percent"] = rate / kWireBytesPerSecond * 100.0;
     state.counters["cpu_percent"] = cpu / wall * 100.0;
-    if (arrived != sent) state.SkipWithError("the bytes that arrived are not the bytes sent");
+    if (arrived != sent) {
+      size_t at = 0;
+      while (at < arrived.size() && at < sent.size() && arrived[at] == sent[at]) ++at;
+      const std::string why = "the bytes that arrived are not the bytes sent: " +
+                              std::to_string(arrived.size()) + " of " +
+                              std::to_string(sent.size()) + ", first difference at " +
+                              std::to_string(at);
+      state.SkipWithError(why.c_str());
+    }
     run.WaitFor([&] { return Shows(run, "Total bytes sent"); }, kDeadlineMs);
   }
 }
 BENCHMARK(BM_BulkDumpAtZeroDelay)->ArgName("jack")->Arg(0)->Arg(1)->Iterations(1)
+    ->UseRealTime()->Unit(benchmark::kSecond);
+
+// The Midi Reader capturing ten seconds of notes a JACK peer plays at 1x or 2x the wire's
+// rate: how long the card takes to bring them all in, the CPU share meanwhile, and whether
+// the file holds every byte in order.
+void BM_CaptureFromJackPeer(benchmark::State& state) {
+  const double times_the_wire = static_cast<double>(state.range(0));
+  for (auto _ : state) {
+    if (JackServer::FindJackd().empty() || !JackServerUp()) {
+      state.SkipWithError("no JACK server could be started");
+      return;
+    }
+    JackPacedPeer pacer("pacer", kWireBytesPerSecond * times_the_wire, 10.0);
+    TempDir home, xdg;
+    home.Write("MOX_IME.CFG", "0330\r\n2\r\n");
+    PtyRunner run(Binary(), {"--no-sound", "--midi", "jack:pacer"}, 25, 80, Env(home, xdg),
+                  home.path().string());
+    if (!pacer.ok() || !ToMenu(run)) {
+      state.SkipWithError("no peer or no menu");
+      return;
+    }
+    run.Send("\x1b[17~");  // F6
+    run.WaitFor([&] { return Shows(run, "File Path or Name Error"); }, kDeadlineMs);
+    run.Send("x");
+    run.WaitFor([&] { return Shows(run, " File:"); }, kDeadlineMs);
+    run.Send("CAP.HEX\r");
+    if (!run.WaitFor([&] { return Shows(run, "Collecting HEX"); }, kDeadlineMs)) {
+      state.SkipWithError("the capture screen did not come");
+      return;
+    }
+    const std::string total = "Total bytes received = " +
+                               std::string(15 - std::to_string(pacer.stream().size()).size(), ' ') +
+                               std::to_string(pacer.stream().size());
+    const double cpu0 = CpuSeconds(run.pid());
+    const auto t0 = Clock::now();
+    pacer.Start();
+    const bool all = run.WaitFor([&] { return Shows(run, total); }, 120'000);
+    const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+    const double cpu = CpuSeconds(run.pid()) - cpu0;
+    const bool lost = Shows(run, "lost");
+    run.Send(" ");
+    run.WaitFor([&] { return Shows(run, "Scan through HEX file"); }, kDeadlineMs);
+    run.Send("n");
+    run.WaitFor([&] { return Shows(run, " HOT KEYS "); }, kDeadlineMs);
+    std::string expected;
+    int on_line = 0;
+    for (uint8_t b : pacer.stream()) {
+      char item[4];
+      std::snprintf(item, sizeof item, "%02X ", b);
+      expected += item;
+      if (b == 0xF7 || ++on_line == 16) {
+        expected += "\r\n";
+        on_line = 0;
+      }
+    }
+    state.counters["bytes"] = static_cast<double>(pacer.stream().size());
+    state.counters["seconds_to_take_all"] = wall;
+    state.counters["cpu_percent"] = cpu / wall * 100.0;
+    if (!all || lost || home.Read("CAP.HEX") != expected) {
+      state.SkipWithError("the capture is not byte-exact");
+    }
+  }
+}
+BENCHMARK(BM_CaptureFromJackPeer)->ArgName("times_the_wire")->Arg(1)->Arg(2)->Iterations(1)
     ->UseRealTime()->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -56,26 +56,17 @@ void Mpu401::SendClockTicks(uint64_t now) {
 }
 
 uint64_t Mpu401::NextEventUs() const {
+  // Only what is still ahead: an event in the past would keep a sleeping machine awake.
+  const uint64_t now = machine_.NowUs();
   uint64_t next = Machine::kNoEvent;
-  if (holding_full_) next = wire_free_us_;
+  if (tx_busy_until_us_ > now) next = tx_busy_until_us_;
   if (clock_to_host_ && next_tick_us_ < next) next = next_tick_us_;
   if (rx_due_ && rx_next_us_ < next) next = rx_next_us_;
   return next;
 }
 
-void Mpu401::Transmit(uint64_t now) {
-  if (!holding_full_ || now < wire_free_us_) return;
-  // The held byte starts as the one before it ends: the wire stays full however late the
-  // program looks, as long as it refills the register within a byte's time.
-  holding_full_ = false;
-  const uint64_t start = wire_free_us_;
-  wire_free_us_ = start + kByteUs;
-  if (link_) link_->Send(holding_);
-}
-
 void Mpu401::Poll() {
   const uint64_t now = machine_.NowUs();
-  Transmit(now);
   if (clock_to_host_) SendClockTicks(now);
   rx_due_ = false;
   if (!link_) return;
@@ -107,7 +98,7 @@ void Mpu401::Poll() {
 uint8_t Mpu401::ReadStatus() {
   Poll();
   uint8_t status = 0x3F;
-  if (holding_full_) status |= kOutputBusy;
+  if (machine_.NowUs() < tx_busy_until_us_) status |= kOutputBusy;
   if (fifo_.empty()) status |= kNothingToRead;
   return status;
 }
@@ -170,22 +161,16 @@ void Mpu401::WriteData(uint8_t byte) {
   Poll();
   // Outside UART mode a data byte only answers a command that asked for one; none does here.
   if (!uart_) return;
-  if (holding_full_) {
+  const uint64_t now = machine_.NowUs();
+  if (now < tx_busy_until_us_) {
     ++overruns_;
     return;
   }
-  // A byte goes to the link as its start bit goes onto the wire, 320 us after the one
-  // before it started, so the program cannot send faster than a DIN port carries. On an idle
-  // wire that is now; otherwise it waits in the holding register (bit 6 set) and leaves at
-  // the card's first look once the wire is free.
-  const uint64_t now = machine_.NowUs();
-  if (now >= wire_free_us_) {
-    wire_free_us_ = now + kByteUs;
-    if (link_) link_->Send(byte);
-    return;
-  }
-  holding_ = byte;
-  holding_full_ = true;
+  // The byte goes to the link as its start bit goes onto the wire; bit 6 then stays set for
+  // the 320 us the wire needs, so the program cannot send faster than a DIN port carries.
+  // Nothing waits inside the card for the program's next safe point.
+  tx_busy_until_us_ = now + kByteUs;
+  if (link_) link_->Send(byte);
 }
 
 }  // namespace vz::pc

@@ -1,6 +1,7 @@
 // The machine idles while the program polls the card: on a clock that sleeps, a polling loop
-// wakes once per change of the card (a byte off the wire, a byte in), never spins, and the
-// bytes keep the wire's exact timing; a clock that moves only when told keeps the loop's step.
+// wakes once per change of the card (the transmitter frees, a byte comes in), never spins, and
+// the bytes keep the wire's exact timing; a clock that moves only when told keeps the loop's
+// step.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -17,16 +18,18 @@ namespace {
 constexpr uint16_t kData = 0x330;
 constexpr uint16_t kStatus = 0x331;
 
-// A clock that sleeps as a real one does: Idle goes straight to its wake time.
+// A clock that sleeps as a real one does: Idle goes straight to its wake time. With
+// us_per_look set, time also runs on between two looks at it, as a real one's does.
 class SleepingClock : public Clock {
  public:
-  uint64_t NowUs() override { return now_us; }
+  uint64_t NowUs() override { return now_us += us_per_look; }
   void WaitUntilUs(uint64_t t_us) override { now_us = std::max(now_us, t_us); }
   void Idle(uint64_t, uint64_t wake_us) override {
     ++idles;
     now_us = std::max(now_us, wake_us);
   }
   uint64_t now_us = 5'000'000;
+  uint64_t us_per_look = 0;
   int idles = 0;
 };
 
@@ -58,26 +61,30 @@ class MachineIdle : public ::testing::Test {
   Mpu401 card{m, &link};
 };
 
-TEST_F(MachineIdle, ASendAtFullSpeedWakesOnceAByteAndKeepsTheWireFull) {
+TEST_F(MachineIdle, ASendAtFullSpeedWakesOnceAByteAndKeepsTheWiresPace) {
   constexpr int kBytes = 200;
   for (int i = 0; i < kBytes; ++i) SendLikeTheDriver(static_cast<uint8_t>(i & 0x7F));
-  m.DelayMs(1);
   ASSERT_EQ(link.sent.size(), static_cast<size_t>(kBytes));
   for (size_t i = 1; i < link.sent.size(); ++i) {
     ASSERT_EQ(link.sent_at_us[i] - link.sent_at_us[i - 1], Mpu401::kByteUs) << "byte " << i;
   }
   // A microsecond poll step would be 320 looks a byte; sleeping to the card's event is one.
-  EXPECT_LE(clock.idles, kBytes + 2);
+  EXPECT_LE(clock.idles, kBytes);
 }
 
-TEST_F(MachineIdle, ADelayWakesWhenTheHeldByteIsDue) {
-  const uint64_t start = clock.now_us;
-  m.Out(kData, 0x90);
-  m.Out(kData, 0x40);  // held while the first is on the wire
-  m.DelayMs(20);
-  ASSERT_EQ(link.sent.size(), 2u);
-  EXPECT_EQ(link.sent_at_us[1], start + Mpu401::kByteUs);
-  EXPECT_GE(clock.now_us, start + 20'000);
+TEST_F(MachineIdle, BytesLeaveInOrderWhileTimeRunsBetweenLooks) {
+  // Whatever the host's clock does between two looks, each byte goes once and in order.
+  for (uint64_t per_look : {1u, 3u, 7u, 29u}) {
+    link.sent.clear();
+    clock.us_per_look = per_look;
+    std::vector<uint8_t> sent;
+    for (int i = 0; i < 300; ++i) {
+      sent.push_back(static_cast<uint8_t>(i % 120));
+      SendLikeTheDriver(sent.back());
+    }
+    EXPECT_EQ(link.sent, sent) << per_look << " us a look";
+    EXPECT_EQ(card.overruns(), 0u);
+  }
 }
 
 TEST_F(MachineIdle, NothingToDoSleepsAWholeSlice) {
