@@ -190,7 +190,8 @@ BENCHMARK(BM_CatchIdleCpu)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecon
 void BM_BulkDumpAtZeroDelay(benchmark::State& state) {
   const bool jack = state.range(0) != 0;
   const char* kb_text = std::getenv("VZ_BULK_BENCH_KB");
-  const size_t bytes = static_cast<size_t>(kb_text ? std::atol(kb_text) : 1024) * 1024;
+  // Whole messages only: a link that carries messages cannot carry half of one.
+  const size_t bytes = static_cast<size_t>(kb_text ? std::atol(kb_text) : 1024) * 1024 / 6 * 6;
   std::vector<uint8_t> sent;
   std::string text;
   // Notes on and off, sixteen items a line: every byte is carried by every link.
