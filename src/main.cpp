@@ -46,9 +46,10 @@ int RunOnTerminal(const host::HostSettings& settings, std::unique_ptr<pc::Printe
   host::RealClock clock;
   host::TerminalInput input(terminal.input_fd(), clock,
                             [&terminal](std::string_view bytes) { terminal.WriteRaw(bytes); });
+  input.WakeOnBell(&clock);  // a wait for keys also ends when MIDI arrives
   host::AudioOutput audio(clock, settings.sound);
 
-  pc::Machine machine(pc::World{&presenter, &input, &clock, &audio});
+  pc::Machine machine(pc::World{&presenter, &input, &clock, &audio, &clock});
   presenter.FollowTerminal(machine.video);  // the terminal's size decides the adapter class
   // SGR mouse reports stand in for the mouse driver, loaded and reset as at boot: pointer
   // hidden and centred, the whole screen its range.

@@ -367,7 +367,12 @@ int Compare(const BatchOptions& o) {
     StringSource source(content);
     tools::HexItemReader reader(source);
     while (const auto item = reader.Next()) {
-      if (!tools::IsValidBulkDumpItem(*item)) ++garbage;
+      // A valid item's value is its item value; the others are counted and valued by it.
+      if (const auto value = tools::BulkDumpValue(*item)) {
+        out.push_back(*value);
+        continue;
+      }
+      ++garbage;
       out.push_back(tools::ItemValue(*item));
     }
   };

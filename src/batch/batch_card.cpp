@@ -38,7 +38,7 @@ std::unique_ptr<BatchCard> BatchCard::Open(const host::HostSettings& settings,
     return nullptr;
   }
   batch->machine_ =
-      std::make_unique<pc::Machine>(pc::World{&quiet, &quiet, &quiet.clock, &quiet});
+      std::make_unique<pc::Machine>(pc::World{&quiet, &quiet, &quiet.clock, &quiet, &quiet.clock});
   try {
     batch->card_ = std::make_unique<pc::Mpu401>(*batch->machine_, batch->link_.get(),
                                                 settings.card_address, settings.card_irq);

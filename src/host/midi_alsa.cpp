@@ -128,6 +128,7 @@ class AlsaSeqLink : public pc::MidiLink, private MidiEventSink {
   }
 
   std::string Describe() const override { return description_; }
+  void SetArrivalBell(pc::ArrivalBell* bell) override { in_.SetBell(bell); }
 
   pc::MidiLinkHealth Health() const override {
     return {gone_ || port_missing_, 0, framer_.dropped() + not_carried_};

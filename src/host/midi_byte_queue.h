@@ -2,10 +2,13 @@
 // program's thread. Unbounded, so bytes are held rather than dropped.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <mutex>
+
+#include "pc/midi_link.h"
 
 namespace vz::host {
 
@@ -14,11 +17,17 @@ class ByteQueue {
   // Appends; returns how many bytes the queue held before, so a writer knows when to wake
   // the thread that empties it.
   size_t Push(const uint8_t* data, size_t count) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const size_t before = bytes_.size();
-    bytes_.insert(bytes_.end(), data, data + count);
+    size_t before = 0;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      before = bytes_.size();
+      bytes_.insert(bytes_.end(), data, data + count);
+    }
+    if (pc::ArrivalBell* bell = bell_.load(std::memory_order_acquire)) bell->Ring();
     return before;
   }
+  // Rung after every Push (null: none), so the thread that empties the queue may sleep.
+  void SetBell(pc::ArrivalBell* bell) { bell_.store(bell, std::memory_order_release); }
   // Moves up to max of the oldest bytes into out; returns how many.
   size_t Pop(uint8_t* out, size_t max) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -55,6 +64,7 @@ class ByteQueue {
  private:
   mutable std::mutex mutex_;
   std::deque<uint8_t> bytes_;
+  std::atomic<pc::ArrivalBell*> bell_{nullptr};
 };
 
 }  // namespace vz::host

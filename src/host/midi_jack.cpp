@@ -133,6 +133,7 @@ struct JackLink::State {
   std::atomic<bool> ports_changed{false};
   std::atomic<bool> connections_changed{false};
   std::atomic<uint64_t> lost_in{0};
+  std::atomic<pc::ArrivalBell*> bell{nullptr};  // rung when a period brought bytes
   // Program thread only: what Open was asked for and found, for joining again.
   std::string client_name;
   std::string from_port;  // full names of the ports connected at the start
@@ -176,6 +177,9 @@ void JackLink::State::TakeInput(jack_nframes_t frames) {
     } else {
       lost_in.fetch_add(event.size, std::memory_order_relaxed);
     }
+  }
+  if (events > 0) {
+    if (pc::ArrivalBell* ring = bell.load(std::memory_order_acquire)) ring->Ring();
   }
 }
 
@@ -528,6 +532,10 @@ size_t JackLink::Receive(uint8_t* out, size_t max) {
   if (!s.gone) DrainHeld();
   if (max == 0) return 0;
   return jack_ringbuffer_read(s.in_ring, reinterpret_cast<char*>(out), max);
+}
+
+void JackLink::SetArrivalBell(pc::ArrivalBell* bell) {
+  state_->bell.store(bell, std::memory_order_release);
 }
 
 std::string JackLink::Describe() const {

@@ -37,6 +37,7 @@ class JackLink : public pc::MidiLink {
   void Send(uint8_t byte) override;
   size_t Receive(uint8_t* out, size_t max) override;
   std::string Describe() const override;
+  void SetArrivalBell(pc::ArrivalBell* bell) override;
   // Lost while the server or a named port is gone; incoming bytes lost because the program
   // left its queue full; outgoing bytes left out (see LeftOutOutgoing).
   pc::MidiLinkHealth Health() const override;

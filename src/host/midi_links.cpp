@@ -33,6 +33,7 @@ class SplitLink : public pc::MidiLink {
     const pc::MidiLinkHealth out = out_->Health();
     return {in.lost || out.lost, in.lost_incoming, out.left_out};
   }
+  void SetArrivalBell(pc::ArrivalBell* bell) override { in_->SetArrivalBell(bell); }
 
  private:
   std::unique_ptr<pc::MidiLink> in_;

@@ -190,6 +190,7 @@ class RawLink : public pc::MidiLink {
   }
   size_t Receive(uint8_t* out, size_t max) override { return in_.Pop(out, max); }
   std::string Describe() const override { return name_; }
+  void SetArrivalBell(pc::ArrivalBell* bell) override { in_.SetBell(bell); }
   pc::MidiLinkHealth Health() const override { return {gone_, 0, not_carried_}; }
 
  private:

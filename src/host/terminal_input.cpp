@@ -84,9 +84,15 @@ void TerminalInput::Pump(pc::Keyboard& keyboard, pc::Mouse& mouse, int wait_ms) 
       const uint64_t left_us = *deadline > now ? *deadline - now : 0;
       timeout_ms = std::clamp(static_cast<int>((left_us + 999) / 1000), 1, timeout_ms);
     }
-    pollfd p{fd_, POLLIN, 0};
-    const int ready = poll(&p, 1, timeout_ms);
+    pollfd p[2] = {{fd_, POLLIN, 0}, {bell_ ? bell_->bell_fd() : -1, POLLIN, 0}};
+    const int ready = poll(p, bell_ && bell_->bell_fd() >= 0 ? 2 : 1, timeout_ms);
     if (ready < 0 && errno != EINTR) throw TerminalClosed();
+    if (ready > 0 && (p[1].revents & POLLIN)) {
+      bell_->DrainBell();  // MIDI came: the program looks at it now
+      ReadAvailable(clock_.NowUs());
+      Deliver(keyboard, mouse);
+      return;
+    }
     const auto elapsed_ms = static_cast<int>((clock_.NowUs() - now) / 1000);
     remaining_ms -= ready == 0 ? std::max(elapsed_ms, timeout_ms) : elapsed_ms;
   }

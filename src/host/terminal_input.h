@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/key_decoder.h"
+#include "host/real_clock.h"
 #include "pc/world.h"
 
 namespace vz::host {
@@ -30,6 +31,10 @@ class TerminalInput : public pc::InputSource {
 
   void Pump(pc::Keyboard& keyboard, pc::Mouse& mouse, int wait_ms) override;
 
+  // A wait for keys also ends when the clock's bell rings (MIDI bytes arrived), so a tool
+  // that waits for a key or a byte sleeps until either comes.
+  void WakeOnBell(RealClock* clock) { bell_ = clock; }
+
   // Events decoded but not yet taken because the BIOS buffer was full.
   size_t backlog() const { return backlog_.size(); }
 
@@ -45,6 +50,7 @@ class TerminalInput : public pc::InputSource {
   std::deque<InputEvent> backlog_;
   std::vector<InputEvent> decoded_;
   bool mouse_reports_ = false;
+  RealClock* bell_ = nullptr;
 };
 
 }  // namespace vz::host

@@ -12,19 +12,8 @@ constexpr char kCr = '\r';
 
 // The value of a hex digit of either case, or -1.
 // The value of every character as a hexadecimal digit, -1 for the others.
-constexpr std::array<int8_t, 256> kDigitValues = [] {
-  std::array<int8_t, 256> table{};
-  for (int c = 0; c < 256; ++c) {
-    table[static_cast<size_t>(c)] = c >= '0' && c <= '9'   ? static_cast<int8_t>(c - '0')
-                                    : c >= 'A' && c <= 'F' ? static_cast<int8_t>(c - 'A' + 10)
-                                    : c >= 'a' && c <= 'f' ? static_cast<int8_t>(c - 'a' + 10)
-                                                           : int8_t{-1};
-  }
-  return table;
-}();
-
 int DigitValue(char c) {
-  return kDigitValues[static_cast<uint8_t>(c)];
+  return kHexDigitValues[static_cast<uint8_t>(c)];
 }
 
 }  // namespace
@@ -81,7 +70,7 @@ bool HexItem::IsF7() const {
   return text() == "F7" || text() == "f7";
 }
 
-uint8_t ItemValue(const HexItem& item) {
+uint8_t ItemValueSlow(const HexItem& item) {
   int value = 0;
   int weight = 1;
   for (int i = item.length - 1; i >= 0; --i) {
@@ -106,7 +95,7 @@ bool IsValidBulkDumpItem(const HexItem& item) {
   return true;
 }
 
-std::optional<uint8_t> BulkDumpValue(const HexItem& item) {
+std::optional<uint8_t> BulkDumpValueSlow(const HexItem& item) {
   // The two rules above made short for the items a reader gives: one character, or two of
   // which the first is no blank (blanks separate items).
   const int first = DigitValue(item.raw[0]);

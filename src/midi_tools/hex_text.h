@@ -95,13 +95,45 @@ struct HexItem {
 // The item value rule: from the last character to the first with weights 1 and 16; a blank
 // counts as digit 0; any other character that is not a hex digit makes the whole value 0.
 // "A " is A0h, "A" alone 0Ah, "G1" 0.
-uint8_t ItemValue(const HexItem& item);
+uint8_t ItemValueSlow(const HexItem& item);
+inline uint8_t ItemValue(const HexItem& item);
 
 // BulkDump's validity test: trailing blanks dropped, one or two hex digits of either case.
 bool IsValidBulkDumpItem(const HexItem& item);
 
-// BulkDump's reading of an item: its value, or nothing when the item is malformed.
-std::optional<uint8_t> BulkDumpValue(const HexItem& item);
+// The value of a hex digit of either case, -1 for any other character.
+inline constexpr std::array<int8_t, 256> kHexDigitValues = [] {
+  std::array<int8_t, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    table[static_cast<std::size_t>(c)] = c >= '0' && c <= '9'   ? static_cast<int8_t>(c - '0')
+                                         : c >= 'A' && c <= 'F' ? static_cast<int8_t>(c - 'A' + 10)
+                                         : c >= 'a' && c <= 'f' ? static_cast<int8_t>(c - 'a' + 10)
+                                                                : int8_t{-1};
+  }
+  return table;
+}();
+
+// BulkDump's reading of an item: its value, or nothing when the item is malformed. Inline
+// for the common item, two digits, as a send loop reads millions of them.
+std::optional<uint8_t> BulkDumpValueSlow(const HexItem& item);
+inline std::optional<uint8_t> BulkDumpValue(const HexItem& item) {
+  if (item.length == 2) {
+    const int first = kHexDigitValues[static_cast<uint8_t>(item.raw[0])];
+    const int second = kHexDigitValues[static_cast<uint8_t>(item.raw[1])];
+    if ((first | second) >= 0) return static_cast<uint8_t>(first * 16 + second);
+  }
+  return BulkDumpValueSlow(item);
+}
+
+// Two digits, the common item, without a call; the rest by the rule above.
+inline uint8_t ItemValue(const HexItem& item) {
+  if (item.length == 2) {
+    const int first = kHexDigitValues[static_cast<uint8_t>(item.raw[0])];
+    const int second = kHexDigitValues[static_cast<uint8_t>(item.raw[1])];
+    if ((first | second) >= 0) return static_cast<uint8_t>(first * 16 + second);
+  }
+  return ItemValueSlow(item);
+}
 
 // Takes a HEX text file apart item by item, reading through a buffer. Separators are every
 // code from 00h to 20h; an item is the next two characters, fewer when a CR or a Ctrl-Z
@@ -125,6 +157,29 @@ class HexItemReader {
   }
   // Skips separators and takes the next item; nothing at the end.
   std::optional<HexItem> Next() {
+    // The common case in registers: separators, two characters, all inside the buffer.
+    const uint8_t* const data = buffer_.data();
+    std::size_t pos = pos_;
+    while (pos + 2 < filled_) {
+      const uint8_t c = data[pos];
+      if (c > kLastSeparator) {
+        const uint8_t second = data[pos + 1];
+        HexItem item;
+        item.raw[0] = static_cast<char>(c);
+        if (second != kReaderCr && second != kCtrlZ) {
+          item.raw[1] = static_cast<char>(second);
+          item.length = 2;
+          pos_ = pos + 2;
+        } else {
+          item.length = 1;
+          pos_ = pos + 1;
+        }
+        return item;
+      }
+      if (c == kCtrlZ) break;  // a Ctrl-Z stays unread and keeps ending the file
+      ++pos;
+    }
+    pos_ = pos;
     if (AtEnd()) return std::nullopt;
     if (pos_ + 1 >= filled_) return NextRefilling();
     HexItem item;

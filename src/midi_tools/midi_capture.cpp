@@ -22,7 +22,9 @@ constexpr int16_t kDiskFullBeeps = 6;
 constexpr uint8_t kMaxName = 50;
 constexpr uint8_t kNameField = 40;
 constexpr int kTotalWidth = 15;
-constexpr int kIdleWaitMs = 1;
+// The longest look-free wait while nothing comes: the machine ends it as soon as MIDI arrives
+// or a key is pressed, so it only bounds how often an idle capture wakes.
+constexpr int kIdleWaitMs = 10;
 constexpr int kLostColumn = 42;  // "Bytes lost = N" on the status line, once there are any
 constexpr std::string_view kDiskFullText =
     " Not enough disk space !   [press key or mouse button] ";

@@ -22,9 +22,10 @@ constexpr std::string_view kStopNotice = "  Press any key or mouse click to stop
 constexpr std::string_view kStoppedNotice =
     "  MoxInterpret stoped by user...    <Press key or click mouse>  ";
 
-// While the ring is empty the decoder lets this much time pass between looks; the ring
-// holds far more than arrives meanwhile (a byte takes 320 us on the wire).
-constexpr int kIdleMs = 1;
+// While the ring is empty the decoder waits this long at most between looks; the machine ends
+// the wait as soon as MIDI arrives or a key is pressed, and the ring holds far more than
+// arrives meanwhile (a byte takes 320 us on the wire).
+constexpr int kIdleMs = 10;
 // The step of the data byte wait.
 constexpr uint32_t kWaitStepUs = 10;
 

@@ -1,5 +1,6 @@
 #include "pc/machine.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace vz::pc {
@@ -33,6 +34,13 @@ bool Machine::PressWaiting() {
 void Machine::WaitForInput(int wait_ms) {
   SafePoint();
   Present();
+  // A device due sooner (the wire brings the next byte of a burst) shortens the wait.
+  const uint64_t next = NextEventUs();
+  if (next != kNoEvent) {
+    const uint64_t now = NowUs();
+    const uint64_t due_ms = next > now ? (next - now + 999) / 1000 : 0;
+    if (due_ms < static_cast<uint64_t>(wait_ms)) wait_ms = static_cast<int>(due_ms > 0 ? due_ms : 1);
+  }
   Pump(wait_ms);
 }
 
@@ -54,10 +62,25 @@ void Machine::DelayMs(uint32_t ms) {
     SafePoint();
     const uint64_t now = NowUs();
     if (now >= end) break;
-    // Wake at least every millisecond so arriving MIDI is taken in time.
-    world_.clock->WaitUntilUs(now + 1000 < end ? now + 1000 : end);
+    // Wake at least every millisecond so arriving MIDI is taken in time, and when a device
+    // is due (a byte the card holds goes onto the wire when the one before it is out).
+    Idle(now, std::min(now + 1000, end), end);
   }
   SafePoint();
+}
+
+void Machine::Idle(uint64_t now, uint64_t step_us, uint64_t limit_us) {
+  // The slice only lengthens a short step; a device event or the limit may cut it.
+  const uint64_t wake = std::min({NextEventUs(), std::max(step_us, now + kIdleSliceUs), limit_us});
+  world_.clock->Idle(step_us, wake);
+}
+
+uint64_t Machine::NextEventUs() const {
+  uint64_t next = kNoEvent;
+  for (const Hook& hook : safe_point_hooks_) {
+    if (hook.next_event_us) next = std::min(next, hook.next_event_us());
+  }
+  return next;
 }
 
 void Machine::Sound(unsigned freq_hz) { world_.tones->Tone(NowUs(), freq_hz); }
@@ -76,7 +99,7 @@ void Machine::PresentIfDue() {
 void Machine::SafePoint() {
   // Devices catch up with the world first (a byte may have arrived), then the processor
   // takes what they request. A hook must not add or remove hooks while it runs.
-  for (size_t i = 0; i < safe_point_hooks_.size(); ++i) safe_point_hooks_[i].second();
+  for (size_t i = 0; i < safe_point_hooks_.size(); ++i) safe_point_hooks_[i].run();
   cpu.DeliverPending();
 }
 
@@ -92,17 +115,19 @@ void Machine::Out(uint16_t port, uint8_t value) {
 }
 
 void Machine::WaitUs(uint32_t us) {
-  world_.clock->WaitUntilUs(NowUs() + us);
+  const uint64_t now = NowUs();
+  Idle(now, now + us, kNoEvent);
   SafePoint();
 }
 
-int Machine::AddSafePointHook(std::function<void()> hook) {
-  safe_point_hooks_.emplace_back(next_hook_, std::move(hook));
+int Machine::AddSafePointHook(std::function<void()> hook,
+                              std::function<uint64_t()> next_event_us) {
+  safe_point_hooks_.push_back({next_hook_, std::move(hook), std::move(next_event_us)});
   return next_hook_++;
 }
 
 void Machine::RemoveSafePointHook(int handle) {
-  std::erase_if(safe_point_hooks_, [handle](const auto& hook) { return hook.first == handle; });
+  std::erase_if(safe_point_hooks_, [handle](const Hook& hook) { return hook.handle == handle; });
 }
 
 }  // namespace vz::pc

@@ -49,12 +49,23 @@ class Machine {
   uint8_t In(uint16_t port);
   void Out(uint16_t port, uint8_t value);
   // Lets us microseconds of machine time pass while the program polls a device, then is a
-  // safe point. Presents nothing.
+  // safe point. Presents nothing. On a real clock the machine sleeps instead until a device
+  // has something new (NextEventUs) or for at most kIdleSliceUs (us when longer), so a
+  // polling loop costs a wake-up per change, not a core.
   void WaitUs(uint32_t us);
   // Devices that look at the world at every safe point (the MIDI card polls its link).
+  // next_event_us, when given, tells the earliest machine time at which the device changes
+  // on its own (a byte leaves the wire, the next byte may come in), kNoEvent for none.
   // Returns a handle for RemoveSafePointHook.
-  int AddSafePointHook(std::function<void()> hook);
+  static constexpr uint64_t kNoEvent = UINT64_MAX;
+  int AddSafePointHook(std::function<void()> hook,
+                       std::function<uint64_t()> next_event_us = nullptr);
   void RemoveSafePointHook(int handle);
+  // The earliest time a device changes on its own, kNoEvent when none will.
+  uint64_t NextEventUs() const;
+  // The longest the machine sleeps without looking at the world: what arrives from outside
+  // is seen within it, and a program's time limit is overshot by no more.
+  static constexpr uint64_t kIdleSliceUs = 1'000;
 
   // BIOS keyboard service. KeyWaiting never consumes; ReadKey waits for a keystroke.
   bool KeyWaiting();
@@ -65,6 +76,7 @@ class Machine {
 
   // Waits until a key or a mouse event may have arrived, at most wait_ms: presents the screen,
   // then lets the input source wait. For loops that wait on keys and mouse presses together.
+  // A device due sooner shortens the wait; a host input that hears MIDI arrive ends it then.
   void WaitForInput(int wait_ms);
 
   // The calibrated millisecond delay. Interrupts are delivered while it waits.
@@ -86,9 +98,18 @@ class Machine {
 
  private:
   void Pump(int wait_ms);
+  // Sleeps from now while the program polls: the loop's own step is step_us; the machine
+  // wakes at the next device event, after the idle slice (or the step) or at limit_us.
+  void Idle(uint64_t now, uint64_t step_us, uint64_t limit_us);
+
+  struct Hook {
+    int handle;
+    std::function<void()> run;
+    std::function<uint64_t()> next_event_us;
+  };
 
   World world_;
-  std::vector<std::pair<int, std::function<void()>>> safe_point_hooks_;
+  std::vector<Hook> safe_point_hooks_;
   int next_hook_ = 1;
   uint64_t last_present_us_ = 0;
   bool presented_once_ = false;

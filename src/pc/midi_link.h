@@ -15,6 +15,14 @@ struct MidiLinkHealth {
   uint64_t left_out = 0;       // bytes sent that the link could not carry
 };
 
+// Rung by a host thread when bytes arrive for the card, so a machine asleep in a wait wakes
+// and takes them at once. Ring must be safe from any thread, a real-time one included.
+class ArrivalBell {
+ public:
+  virtual ~ArrivalBell() = default;
+  virtual void Ring() = 0;
+};
+
 class MidiLink {
  public:
   virtual ~MidiLink() = default;
@@ -32,6 +40,9 @@ class MidiLink {
   // messages lets a SysEx still open leave as it stands and counts a message cut short as
   // left out, so nothing waits in it unseen.
   virtual void Settle() {}
+  // A link whose bytes arrive on a thread of its own rings bell there (null: no bell). Links
+  // that fill their input on the program's thread need none.
+  virtual void SetArrivalBell(ArrivalBell* bell) { (void)bell; }
 };
 
 // Where the program's tools see the health of the card's link: the card plugs its link in.

@@ -24,11 +24,13 @@ Mpu401::Mpu401(Machine& machine, MidiLink* link, uint16_t base, int irq)
     throw std::invalid_argument("MIDI card ports already in use");
   }
   rx_next_us_ = machine_.NowUs();
-  hook_ = machine_.AddSafePointHook([this] { Poll(); });
+  hook_ = machine_.AddSafePointHook([this] { Poll(); }, [this] { return NextEventUs(); });
   machine_.midi_link.Plug(link_);
+  if (link_) link_->SetArrivalBell(machine_.world().bell);
 }
 
 Mpu401::~Mpu401() {
+  if (link_) link_->SetArrivalBell(nullptr);
   machine_.midi_link.Plug(nullptr);
   machine_.RemoveSafePointHook(hook_);
   machine_.bus.Release(base_);
@@ -53,9 +55,20 @@ void Mpu401::SendClockTicks(uint64_t now) {
   }
 }
 
+uint64_t Mpu401::NextEventUs() const {
+  // Only what is still ahead: an event in the past would keep a sleeping machine awake.
+  const uint64_t now = machine_.NowUs();
+  uint64_t next = Machine::kNoEvent;
+  if (tx_busy_until_us_ > now) next = tx_busy_until_us_;
+  if (clock_to_host_ && next_tick_us_ < next) next = next_tick_us_;
+  if (rx_due_ && rx_next_us_ < next) next = rx_next_us_;
+  return next;
+}
+
 void Mpu401::Poll() {
   const uint64_t now = machine_.NowUs();
   if (clock_to_host_) SendClockTicks(now);
+  rx_due_ = false;
   if (!link_) return;
   if (!uart_) {
     // Outside UART mode the card passes no MIDI input: what arrives on the wire is lost.
@@ -67,7 +80,11 @@ void Mpu401::Poll() {
   }
   // The wire brings one byte per 320 us; a link that hands over a burst at once (a JACK
   // period, say) is taken at that rate, so the program sees the timing a DIN port gives.
-  while (fifo_.size() < kFifoBytes && now >= rx_next_us_) {
+  while (fifo_.size() < kFifoBytes) {
+    if (now < rx_next_us_) {
+      rx_due_ = true;  // more may be waiting in the link: look again when the wire allows
+      break;
+    }
     uint8_t byte = 0;
     if (link_->Receive(&byte, 1) == 0) {
       rx_next_us_ = now;  // an idle wire saves up no bytes

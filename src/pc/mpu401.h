@@ -56,6 +56,10 @@ class Mpu401 {
   size_t fifo_bytes() const { return fifo_.size(); }
   // Data bytes written while the transmitter was still busy: a real card loses them.
   uint64_t overruns() const { return overruns_; }
+  // The earliest machine time at which the card changes on its own: the transmitter frees,
+  // the wire may bring the next byte, a clock tick is due. Machine::kNoEvent when only the
+  // program or the link can change it.
+  uint64_t NextEventUs() const;
 
   // Port handlers (the bus calls these; tests may too).
   uint8_t ReadStatus();
@@ -88,6 +92,7 @@ class Mpu401 {
   uint64_t overruns_ = 0;
 
   uint64_t rx_next_us_ = 0;  // the wire cannot bring the next byte before this
+  bool rx_due_ = false;      // the link may hold more bytes, to be taken at rx_next_us_
 };
 
 }  // namespace vz::pc

@@ -33,6 +33,16 @@ class Clock {
   virtual uint64_t NowUs() = 0;
   // Returns at time t or soon after; a fake clock simply moves there.
   virtual void WaitUntilUs(uint64_t t_us) = 0;
+  // The machine idles while the program polls a device that has nothing new: nothing the
+  // machine knows of changes before wake_us (a device's next event, or the longest the
+  // machine sleeps), and step_us is the polling loop's own step. A real clock sleeps until
+  // wake_us, or less when it learns that something arrived from outside; the program looks
+  // again either way. A clock that moves only when told (a test's) keeps to the loop's
+  // step, so runs stay the same step for step.
+  virtual void Idle(uint64_t step_us, uint64_t wake_us) {
+    (void)wake_us;
+    WaitUntilUs(step_us);
+  }
 };
 
 // The speaker: a square wave at freq_hz from the given moment, 0 for silence.
@@ -42,11 +52,16 @@ class ToneSink {
   virtual void Tone(uint64_t at_us, unsigned freq_hz) = 0;
 };
 
+class ArrivalBell;
+
 struct World {
   Display* display;
   InputSource* input;
   Clock* clock;
   ToneSink* tones;
+  // What the MIDI card hands its link to ring when bytes arrive (the real clock, which then
+  // ends a sleep); null where nothing sleeps.
+  ArrivalBell* bell = nullptr;
 };
 
 }  // namespace vz::pc

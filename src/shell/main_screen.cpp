@@ -50,7 +50,8 @@ void DrawStatusPanels(toolkit::Screen& screen, const AppSettings& settings, bool
 
 LinkStatusWatch::LinkStatusWatch(console::Console& console, const AppSettings& settings)
     : console_(console), settings_(settings) {
-  hook_ = console_.machine().AddSafePointHook([this] { Look(); });
+  hook_ = console_.machine().AddSafePointHook([this] { Look(); },
+                                                [this] { return next_look_us_; });
 }
 
 LinkStatusWatch::~LinkStatusWatch() {

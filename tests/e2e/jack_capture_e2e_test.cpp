@@ -1,0 +1,119 @@
+// The Midi Reader of the real binary capturing from a JACK peer that plays steadily for ten
+// seconds, at the wire's rate and at twice it: the file holds every byte, in order, none
+// doubled, and nothing is reported lost (the link's input holds what the card has not taken
+// yet, and the card takes it at its own rate).
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/jack_paced_peer.h"
+#include "host/jack_server.h"
+#include "support/headless.h"
+#include "support/pty_runner.h"
+
+namespace vz::test {
+namespace {
+
+constexpr int kDeadlineMs = 30'000;
+constexpr double kWireBytesPerSecond = 3125.0;
+constexpr double kPlaySeconds = 10.0;
+const std::string kBinary = VZ_BINARY_DIR "/mox_ime";
+
+std::string HexText(const std::vector<uint8_t>& bytes) {
+  std::string out;
+  int on_line = 0;
+  char item[4];
+  for (uint8_t b : bytes) {
+    std::snprintf(item, sizeof item, "%02X ", b);
+    out += item;
+    if (b == 0xF7 || ++on_line == 16) {
+      out += "\r\n";
+      on_line = 0;
+    }
+  }
+  return out;
+}
+
+long ShownTotal(const PtyRunner& run) {
+  const std::string row = run.screen().Row(0);
+  const std::string label = "Total bytes received =";
+  const size_t at = row.find(label);
+  if (at == std::string::npos) return -1;
+  return std::strtol(row.c_str() + at + label.size(), nullptr, 10);
+}
+
+class JackCapture : public testing::TestWithParam<double> {};
+
+TEST_P(JackCapture, EveryByteArrivesOnceAndInOrder) {
+  const double times_the_wire = GetParam();
+  JackServer server;
+  std::string why;
+  if (!server.Start(why)) GTEST_SKIP() << why;
+  TempDir home, state;
+  home.Write("MOX_IME.CFG", "0330\r\n2\r\n");
+  JackPacedPeer peer("pacer", kWireBytesPerSecond * times_the_wire, kPlaySeconds);
+  ASSERT_TRUE(peer.ok());
+
+  PtyRunner run(kBinary, {"--midi", "jack:pacer", "--no-sound"}, 25, 80,
+                {{"TERM", "xterm-256color"},
+                 {"XDG_STATE_HOME", state.path().string()},
+                 {"HOME", home.path().string()},
+                 {"MOX_IME_MIDI", ""},
+                 {"MOX_IME_MIDI_IN", ""},
+                 {"MOX_IME_MIDI_OUT", ""},
+                 {"MOX_IME_PRINTER", ""},
+                 {"NO_COLOR", ""}},
+                home.path().string());
+  auto shows = [&](const std::string& text) {
+    return run.WaitFor([&] { return run.screen().Screen().find(text) != std::string::npos; },
+                       kDeadlineMs);
+  };
+  ASSERT_TRUE(shows("PRESS KEY OR MOUSE BUTTON")) << run.screen().Screen();
+  run.Send("x");
+  ASSERT_TRUE(shows(" HOT KEYS ")) << run.screen().Screen();
+  run.Send("\x1b[17~");  // F6: the Midi Reader
+  ASSERT_TRUE(shows("File Path or Name Error")) << run.screen().Screen();
+  run.Send("x");
+  ASSERT_TRUE(shows(" File:")) << run.screen().Screen();
+  run.Send("CAP.HEX\r");
+  ASSERT_TRUE(shows("Collecting HEX in text file")) << run.screen().Screen();
+
+  peer.Start();
+  const auto expected = static_cast<long>(peer.stream().size());
+  // At twice the wire's rate the card needs twice the playing time to take it all.
+  const int take_ms = static_cast<int>(kPlaySeconds * 1000 * times_the_wire) + kDeadlineMs;
+  ASSERT_TRUE(run.WaitFor([&] { return ShownTotal(run) >= expected; }, take_ms))
+      << "received " << ShownTotal(run) << " of " << expected << "\n"
+      << run.screen().Screen();
+  ASSERT_TRUE(peer.Done());
+  // Nothing more comes after the last byte, and nothing was lost on the way.
+  run.WaitFor([] { return false; }, 500);
+  EXPECT_EQ(ShownTotal(run), expected);
+  EXPECT_EQ(run.screen().Screen().find("lost"), std::string::npos) << run.screen().Screen();
+
+  run.Send(" ");
+  ASSERT_TRUE(shows("Scan through HEX file")) << run.screen().Screen();
+  run.Send("n");
+  ASSERT_TRUE(shows(" HOT KEYS ")) << run.screen().Screen();
+  const std::string file = home.Read("CAP.HEX");
+  ASSERT_EQ(file.size(), HexText(peer.stream()).size());
+  EXPECT_TRUE(file == HexText(peer.stream())) << "the captured bytes differ from those played";
+  for (int i = 0; i < 40; ++i) {
+    run.Send("\x1b");
+    if (run.WaitExit(500)) break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, JackCapture, testing::Values(1.0, 2.0),
+                         [](const testing::TestParamInfo<double>& info) {
+                           return info.param == 1.0 ? std::string("AtTheWireRate")
+                                                    : std::string("AtTwiceTheWireRate");
+                         });
+
+}  // namespace
+}  // namespace vz::test
