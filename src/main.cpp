@@ -64,6 +64,7 @@ int RunOnTerminal(const host::HostSettings& settings, std::unique_ptr<pc::Printe
   // The memory and coprocessor figures of the system panel come from this machine.
   host::HostMachineFacts facts;
   machine.facts.SetHost(&facts);
+  machine.facts.SetEmsInstalled(settings.ems);
   // The DOS shell runs the user's shell on this terminal.
   host::HostShell shell_runner(terminal);
   machine.programs.SetHost(&shell_runner);

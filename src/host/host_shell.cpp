@@ -80,7 +80,8 @@ std::string ChooseCommandProcessor() {
   return "/bin/sh";
 }
 
-int HostShell::RunCommandProcessor(const std::filesystem::path& folder) {
+int HostShell::RunCommandProcessor(const std::filesystem::path& folder,
+                                   const std::string& command) {
   const std::string program = ChooseCommandProcessor();
   const std::string dir = folder.string();
   const std::string arg0 = std::filesystem::path(program).filename().string();
@@ -128,8 +129,10 @@ int HostShell::RunCommandProcessor(const std::filesystem::path& folder) {
     if (::chdir(dir.c_str()) != 0) {
       error = errno;
     } else {
-      char* argv[] = {const_cast<char*>(arg0.c_str()), nullptr};
-      ::execv(program.c_str(), argv);
+      char* interactive[] = {const_cast<char*>(arg0.c_str()), nullptr};
+      char* one_command[] = {const_cast<char*>(arg0.c_str()), const_cast<char*>("-c"),
+                             const_cast<char*>(command.c_str()), nullptr};
+      ::execv(program.c_str(), command.empty() ? interactive : one_command);
       error = errno;
     }
     [[maybe_unused]] ssize_t n = ::write(report[1], &error, sizeof error);

@@ -17,7 +17,9 @@ std::string ChooseCommandProcessor();
 class HostShell final : public pc::ChildRunner {
  public:
   explicit HostShell(Terminal& terminal) : terminal_(terminal) {}
-  int RunCommandProcessor(const std::filesystem::path& folder) override;
+  // An empty command runs the shell interactively; any other is handed to it with "-c".
+  int RunCommandProcessor(const std::filesystem::path& folder,
+                          const std::string& command) override;
 
  private:
   Terminal& terminal_;

@@ -136,6 +136,9 @@ std::optional<std::string> ApplyEnvironment(const EnvLookup& env, HostSettings& 
   if (auto v = env("MOX_IME_NO_SOUND")) {
     if (Truthy(*v)) s.sound = false;
   }
+  if (auto v = env("MOX_IME_NO_EMS")) {
+    if (Truthy(*v)) s.ems = false;
+  }
   return std::nullopt;
 }
 
@@ -163,12 +166,13 @@ std::optional<std::string> ParseOptions(const std::vector<std::string>& args, co
     }
     // Flags.
     if (name == "--help" || name == "-h" || name == "--version" || name == "-V" ||
-        name == "--list-midi" || name == "--no-sound") {
+        name == "--list-midi" || name == "--no-sound" || name == "--no-ems") {
       if (inline_value) return Error("option '" + name + "' takes no value");
       if (name == "--help" || name == "-h") settings.help = true;
       if (name == "--version" || name == "-V") settings.version = true;
       if (name == "--list-midi") settings.list_midi = true;
       if (name == "--no-sound") settings.sound = false;
+      if (name == "--no-ems") settings.ems = false;
       continue;
     }
     static constexpr std::string_view kValued[] = {"--drive",    "--midi",         "--midi-in",
@@ -232,6 +236,8 @@ Options:
   --printer TARGET      where LPT1 prints: file:PATH, device:PATH (such as
                           /dev/usb/lp0), queue:NAME (a print queue) or none (default)
   --no-sound            keep the speaker silent
+  --no-ems              a machine without expanded memory (the DOS shell's swap
+                          then goes to a file)
   -h, --help            show this help, then exit
   -V, --version         show the version, then exit
 
@@ -251,6 +257,7 @@ Environment (the options above win over these):
   MOX_IME_CARD_IRQ      like --card-irq
   MOX_IME_PRINTER       like --printer
   MOX_IME_NO_SOUND      set to 1 for --no-sound
+  MOX_IME_NO_EMS        set to 1 for --no-ems
   NO_COLOR              set: show the screen in monochrome
   TERM                  the terminal type, for its keys and colours
 

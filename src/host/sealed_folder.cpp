@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <string>
 
 namespace vz::host {
@@ -208,6 +209,60 @@ class DescriptorFolder : public pc::SealedFolder {
     while (const struct dirent* entry = ::readdir(dir)) {
       const std::string_view name(entry->d_name);
       if (name != "." && name != "..") names.emplace_back(name);
+    }
+    const int error = errno;
+    ::closedir(dir);
+    return error ? Errno(error) : std::error_code{};
+  }
+
+  // One descriptor for the folder; each entry looked at relative to it without following a
+  // link, so no name is resolved again from the drive's top and nothing can lead out. Only a
+  // link (rare) goes the sealed way by its whole name. With kKind the folder's own record of
+  // an entry's type suffices where it has one.
+  std::error_code ListEntries(const std::string& rel, pc::ListDetail detail,
+                              const std::function<bool(const std::string&)>& want,
+                              std::vector<pc::HostEntry>& entries) override {
+    entries.clear();
+    Fd fd;
+    if (auto ec = OpenBeneath(rel, O_RDONLY | O_DIRECTORY, 0, fd)) return ec;
+    DIR* dir = ::fdopendir(fd.get());
+    if (!dir) return Errno(errno);
+    fd.Release();
+    const int here = ::dirfd(dir);
+    const std::string prefix = rel.empty() ? std::string() : rel + "/";
+    errno = 0;
+    while (const struct dirent* entry = ::readdir(dir)) {
+      const char* raw = entry->d_name;
+      if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0))) continue;
+      std::string name(raw);
+      if (want && !want(name)) {
+        errno = 0;
+        continue;
+      }
+      pc::HostEntry out{std::move(name), {}};
+      const unsigned char type = entry->d_type;
+      bool known = false;
+      if (detail == pc::ListDetail::kKind && type != DT_UNKNOWN && type != DT_LNK) {
+        out.stat.is_dir = type == DT_DIR;
+        known = true;
+      }
+      if (!known) {
+        struct stat s {};
+        if (::fstatat(here, out.name.c_str(), &s, AT_SYMLINK_NOFOLLOW) != 0) {
+          errno = 0;
+          continue;  // gone meanwhile
+        }
+        if (S_ISLNK(s.st_mode)) {
+          if (Stat(prefix + out.name, true, out.stat)) {
+            errno = 0;
+            continue;  // leads out, dangles, or loops
+          }
+        } else {
+          out.stat = FromStat(s);
+        }
+      }
+      entries.push_back(std::move(out));
+      errno = 0;
     }
     const int error = errno;
     ::closedir(dir);

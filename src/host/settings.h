@@ -25,6 +25,7 @@ struct HostSettings {
   int card_irq = 2;               // --card-irq N
   std::string printer;            // --printer TARGET: file:PATH, device:PATH, queue:NAME, none
   bool sound = true;              // --no-sound
+  bool ems = true;                // --no-ems: the machine has no expanded memory
   bool help = false;
   bool version = false;
 };

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace vz::pc {
@@ -13,11 +15,12 @@ namespace vz::pc {
 class ChildRunner {
  public:
   virtual ~ChildRunner() = default;
-  // Runs the command processor interactively in the host folder, handing the terminal over
-  // and taking it back. 0 once it ran and ended; otherwise the DOS error number of the
-  // failed start (2: no command processor found, 5: not allowed to run it, 8: no memory for
-  // a new process).
-  virtual int RunCommandProcessor(const std::filesystem::path& folder) = 0;
+  // Runs the command processor in the host folder, handing the terminal over and taking it
+  // back: interactively for an empty command, else to carry out that one command line and
+  // end. 0 once it ran and ended; otherwise the DOS error number of the failed start (2: no
+  // command processor found, 5: not allowed to run it, 8: no memory for a new process).
+  virtual int RunCommandProcessor(const std::filesystem::path& folder,
+                                  const std::string& command) = 0;
 };
 
 class ChildPrograms {
@@ -28,8 +31,14 @@ class ChildPrograms {
   ChildPrograms();
   void SetHost(ChildRunner* host) { host_ = host; }
 
-  // DOS execution of the command processor; without a host it cannot be found (2).
-  int RunCommandProcessor(const std::filesystem::path& folder);
+  // DOS execution of the command processor with its parameters as DOS hands them over:
+  // "/C " + a command carries out that command and ends, and a command that is itself the
+  // command processor (COMMAND.COM on any drive and folder) is the interactive second
+  // processor; empty parameters, or others, start it interactively. Without a host it
+  // cannot be found (2).
+  int RunCommandProcessor(const std::filesystem::path& folder, std::string_view parameters);
+  // The command line a /C parameter hands over, empty when the processor runs interactively.
+  static std::string CommandOf(std::string_view parameters);
 
   std::vector<uint8_t>& image() { return image_; }
   const std::vector<uint8_t>& image() const { return image_; }

@@ -185,6 +185,10 @@ class Dos {
   // Entries come sorted by name; "." and ".." lead in a subdirectory.
   DosError FindFirst(std::string_view pattern, uint8_t attributes, DosSearch& search) const;
   DosError FindNext(DosSearch& search) const;
+  // The names of the subdirectories of a directory (hidden ones included, no "." or ".."),
+  // in the order FindFirst gives them: what a directory tree needs, without the host looking
+  // at every entry where the folder records its kind. kPathNotFound when it is no directory.
+  DosError FindFolders(std::string_view directory, std::vector<std::string>& names) const;
 
   // --- Attributes: read-only follows the owner's write permission; the archive bit is kept
   // by this DOS (set for files, cleared on request, set again by a write).

@@ -143,17 +143,17 @@ DosError Dos::FindFirst(std::string_view pattern, uint8_t attributes, DosSearch&
       HostStat parent;
       if (!folder.Stat(target.ParentRel(), true, parent)) add(out, "..", parent);
     }
-    std::vector<std::string> names;
-    if (folder.List(target.rel, names)) return DosError::kPathNotFound;
-    for (const std::string& name : names) {
-      // Links that lead out of the drive, dangling links and devices are no entries.
-      if (IsDeviceName(name)) continue;
-      const std::string dos_name = HostNameToDos(name);
-      if (!MatchesDosMask(dos_name, mask)) continue;  // before any host call
-      HostStat st;
-      if (folder.Stat(target.rel.empty() ? name : target.rel + "/" + name, true, st)) continue;
-      add(found, dos_name, st);
+    // Links that lead out of the drive, dangling links and devices are no entries; names
+    // outside the mask are passed over before the host looks at them.
+    std::vector<HostEntry> entries;
+    const auto want = [mask](const std::string& name) {
+      return !IsDeviceName(name) && MatchesDosMask(HostNameToDos(name), mask);
+    };
+    if (folder.ListEntries(target.rel, ListDetail::kFull, want, entries)) {
+      return DosError::kPathNotFound;
     }
+    found.reserve(entries.size());
+    for (const HostEntry& entry : entries) add(found, HostNameToDos(entry.name), entry.stat);
     // Upper-case keys made once, not at every comparison.
     std::vector<std::pair<std::string, size_t>> order;
     order.reserve(found.size());
@@ -167,6 +167,28 @@ DosError Dos::FindFirst(std::string_view pattern, uint8_t attributes, DosSearch&
   if (out.empty()) return HasWildcard(mask) ? DosError::kNoMoreFiles : DosError::kFileNotFound;
   search.found = out[0];
   search.next_ = 1;
+  return DosError::kNone;
+}
+
+DosError Dos::FindFolders(std::string_view directory, std::vector<std::string>& names) const {
+  names.clear();
+  Target target;
+  if (DosError e = Resolve(directory, target); e != DosError::kNone) return e;
+  if (!target.exists || !target.stat.is_dir) return DosError::kPathNotFound;
+  std::vector<HostEntry> entries;
+  const auto want = [](const std::string& name) { return !IsDeviceName(name); };
+  if (target.folder->ListEntries(target.rel, ListDetail::kKind, want, entries)) {
+    return DosError::kPathNotFound;
+  }
+  std::vector<std::pair<std::string, std::string>> order;  // upper-case key, DOS name
+  for (const HostEntry& entry : entries) {
+    if (!entry.stat.is_dir) continue;
+    std::string dos_name = HostNameToDos(entry.name);
+    order.emplace_back(UpperAscii(dos_name), std::move(dos_name));
+  }
+  std::sort(order.begin(), order.end());
+  names.reserve(order.size());
+  for (auto& [key, name] : order) names.push_back(std::move(name));
   return DosError::kNone;
 }
 

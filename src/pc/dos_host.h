@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,6 +58,16 @@ class HostFile {
   }
 };
 
+// One entry of a folder listing with its facts.
+struct HostEntry {
+  std::string name;
+  HostStat stat;
+};
+
+// How much a listing has to tell of each entry: kKind only whether it is a folder (the host
+// may take that from the folder's own records without looking at the entry), kFull all.
+enum class ListDetail : uint8_t { kKind, kFull };
+
 enum class HostAccess : uint8_t { kRead, kWrite, kReadWrite };
 
 struct HostOpen {
@@ -79,6 +90,13 @@ class SealedFolder {
   virtual std::error_code Stat(const std::string& rel, bool follow, HostStat& st) = 0;
   // The names in a folder (without "." and ".."), in the host's order.
   virtual std::error_code List(const std::string& rel, std::vector<std::string>& names) = 0;
+  // The entries of a folder (without "." and "..") that want accepts by name, with their
+  // facts, links followed as Stat follows them; an entry that cannot be looked at (a link
+  // that leads out or dangles, one gone meanwhile) is left out. The default lists and looks
+  // at each entry by name; the host's folder looks relative to the open folder.
+  virtual std::error_code ListEntries(const std::string& rel, ListDetail detail,
+                                      const std::function<bool(const std::string&)>& want,
+                                      std::vector<HostEntry>& entries);
   virtual std::error_code Open(const std::string& rel, HostOpen how,
                                std::unique_ptr<HostFile>& file) = 0;
   // The names themselves move or go; a link is never followed at the last name.

@@ -77,7 +77,9 @@ DosDateTime ToDosStamp(fs::file_time_type t) {
   const std::time_t secs = std::chrono::system_clock::to_time_t(
       std::chrono::time_point_cast<std::chrono::system_clock::duration>(sys));
   std::tm parts{};
-  if (const std::tm* local = std::localtime(&secs)) parts = *local;
+  // The reentrant form: the plain one looks at the host's zone file again on every call,
+  // which in a folder of 50,000 entries costs as much as looking at the entries.
+  if (!::localtime_r(&secs, &parts)) parts = std::tm{};
   const int year = parts.tm_year + 1900;
   if (year < 1980) return {PackDosDate(1980, 1, 1), 0};
   if (year > 2107) return {PackDosDate(2107, 12, 31), PackDosTime(23, 59, 58)};
@@ -314,6 +316,31 @@ DosError Dos::Locate(const Parsed& parsed, Target& target) const {
   target.drive = parsed.drive;
   target.folder = drive->folder.get();
   SealedFolder& folder = *drive->folder;
+  // Most paths name entries exactly as the host spells them: one sealed look at the whole
+  // path settles those. Anything else (another case, a new name, a device, a link that
+  // leads out) takes the walk name by name below.
+  if (!parsed.parts.empty()) {
+    std::string rel;
+    std::vector<std::string> names;
+    names.reserve(parsed.parts.size());
+    bool plain = true;
+    for (const std::string& part : parsed.parts) {
+      if (IsDeviceName(part)) {
+        plain = false;
+        break;
+      }
+      names.push_back(DosNameToHost(part));
+      if (!rel.empty()) rel += '/';
+      rel += names.back();
+    }
+    if (plain && !folder.Stat(rel, true, target.stat)) {
+      target.rel = std::move(rel);
+      target.names = std::move(names);
+      target.exists = true;
+      return DosError::kNone;
+    }
+    target.stat = HostStat{};
+  }
   for (size_t i = 0; i < parsed.parts.size(); ++i) {
     const bool last = i + 1 == parsed.parts.size();
     const std::string& part = parsed.parts[i];

@@ -275,6 +275,21 @@ class PlainFolder : public SealedFolder {
 
 }  // namespace
 
+std::error_code SealedFolder::ListEntries(const std::string& rel, ListDetail,
+                                          const std::function<bool(const std::string&)>& want,
+                                          std::vector<HostEntry>& entries) {
+  entries.clear();
+  std::vector<std::string> names;
+  if (std::error_code ec = List(rel, names)) return ec;
+  for (std::string& name : names) {
+    if (want && !want(name)) continue;
+    HostStat st;
+    if (Stat(rel.empty() ? name : rel + "/" + name, true, st)) continue;
+    entries.push_back({std::move(name), st});
+  }
+  return {};
+}
+
 std::unique_ptr<SealedFolder> HostFiles::Seal(const fs::path& folder) {
   return std::make_unique<PlainFolder>(folder);
 }

@@ -12,6 +12,7 @@
 #include "pc/child_program.h"
 #include "pc/cpu.h"
 #include "pc/dos.h"
+#include "pc/expanded_memory.h"
 #include "pc/keyboard.h"
 #include "pc/lpt.h"
 #include "pc/machine_facts.h"
@@ -36,6 +37,7 @@ class Machine {
   Calendar calendar;  // the DOS date and time
   Dos dos;  // DOS services over host folders; main mounts the drives
   MachineFacts facts;  // memory and coprocessor figures; main connects the host
+  ExpandedMemory ems{facts};  // the EMS pages handed out (the DOS shell's swap)
   ChildPrograms programs;  // the command processor of the DOS shell; main connects the host
   MidiLinkView midi_link;  // the MIDI card's link as the tools report it; the card plugs it in
   // The I/O bus, the master interrupt controller and the processor. The program reaches the

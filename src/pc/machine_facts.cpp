@@ -33,11 +33,13 @@ uint32_t MachineFacts::FreeExtendedKb() const {
 }
 
 bool MachineFacts::EmsPresent() const {
+  if (!ems_installed_) return false;
   const auto memory = Memory();
   return memory && memory->total_bytes >= kEmsPageBytes;
 }
 
 EmsPages MachineFacts::EmsPageCounts() const {
+  if (!ems_installed_) return {};
   const auto memory = Memory();
   if (!memory) return {};
   const uint64_t total = std::min(memory->total_bytes, kEmsLimitBytes) / kEmsPageBytes;

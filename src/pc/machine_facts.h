@@ -50,7 +50,9 @@ class MachineFacts {
   // Free extended memory in KB: the host's available memory, capped likewise.
   uint32_t FreeExtendedKb() const;
 
-  // The expanded memory: an EMS 4.0 over the host's memory, at most 32 MB of 16 KB pages.
+  // The expanded memory: an EMS 4.0 over the host's memory, at most 32 MB of 16 KB pages,
+  // unless the machine is set up without an EMS manager.
+  void SetEmsInstalled(bool installed) { ems_installed_ = installed; }
   bool EmsPresent() const;
   EmsPages EmsPageCounts() const;
   // Version as function 46h gives it: major in the high four bits, minor in the low four.
@@ -64,6 +66,7 @@ class MachineFacts {
  private:
   std::optional<HostMemoryFigures> Memory() const;
   HostFacts* host_;
+  bool ems_installed_ = true;
 };
 
 }  // namespace vz::pc

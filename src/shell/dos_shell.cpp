@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ namespace {
 constexpr uint8_t kShadeAttr = 0x2E;  // yellow on green
 constexpr uint8_t kTextAttr = 0x2F;   // bright white on green
 constexpr uint8_t kLightShade = 0xB0;
+constexpr int kNoRoomForFreeList = -1;
 constexpr int kSwapFailed = -5;
 constexpr size_t kChunk = 16384;
 
@@ -106,31 +108,54 @@ void ShellScreens(console::Console& console, int state, uint32_t bytes, bool to_
   }
 }
 
-int RunDosShell(console::Console& console, const std::string&) {
+int RunDosShell(console::Console& console, const std::string& parameters) {
   pc::Machine& machine = console.machine();
   pc::Dos& dos = machine.dos;
   std::vector<uint8_t>& image = machine.programs.image();
   const uint32_t bytes = static_cast<uint32_t>(image.size());
 
-  std::filesystem::path folder;
-  if (!SwapOut(dos, image)) return kSwapFailed;
+  // The heap's free list stays in memory while the image is away: no room for it, no shell.
+  if (machine.facts.FreeHeapBytes() < kFreeListBytes) return kNoRoomForFreeList;
+  // Expanded memory when the manager has pages enough, else the swap file.
+  std::optional<uint16_t> pages;
+  if (machine.ems.Present()) {
+    pages = machine.ems.Allocate(pc::ExpandedMemory::PagesFor(bytes));
+    if (pages && !machine.ems.Write(*pages, 0, image.data(), image.size())) {
+      machine.ems.Release(*pages);
+      pages.reset();
+    }
+  }
+  const bool to_disk = !pages;
+  if (to_disk && !SwapOut(dos, image)) return kSwapFailed;
   const uint64_t sum = Checksum(image);
-  ShellScreens(console, 0, bytes, true);
+  ShellScreens(console, 0, bytes, to_disk);
   machine.Present();
   // The memory is the command processor's while it runs.
   std::fill(image.begin(), image.end(), uint8_t{0});
+  std::filesystem::path folder;
   int result = pc::Code(dos.HostPath(dos.CurrentPath(), folder));
-  if (result == 0) result = machine.programs.RunCommandProcessor(folder);
+  // With a command (the menu always gives one) the screen of the way back shows.
+  const bool command = parameters.find_first_not_of(" \t") != std::string::npos;
+  if (result == 0) {
+    if (!command) ShellScreens(console, 1, bytes, to_disk);
+    result = machine.programs.RunCommandProcessor(folder, parameters);
+  }
 
-  const pc::DosError back = SwapIn(dos, image);
-  dos.Erase(kSwapFileName);
+  pc::DosError back = pc::DosError::kNone;
+  if (to_disk) {
+    back = SwapIn(dos, image);
+    dos.Erase(kSwapFileName);
+  } else {
+    if (!machine.ems.Read(*pages, 0, image.data(), image.size())) back = pc::DosError::kReadFault;
+    machine.ems.Release(*pages);
+  }
   if (back != pc::DosError::kNone) {
     result = pc::Code(back);
   } else if (Checksum(image) != sum) {
     result = pc::Code(pc::DosError::kReadFault);
   }
-  ShellScreens(console, 2, bytes, true);
-  ShellScreens(console, 3, bytes, true);
+  if (command || result != 0) ShellScreens(console, 2, bytes, to_disk);
+  ShellScreens(console, 3, bytes, to_disk);
   return result;
 }
 

@@ -96,20 +96,7 @@ GatherEnd DirectoryTree::Gather(const Progress& progress) {
   std::vector<std::string> children;
   // Reads the folders below node index onto the stack, the first to come out on top.
   const auto read = [&](size_t index) -> pc::DosError {
-    children.clear();
-    pc::DosSearch search;
-    std::string pattern = PathOf(index);
-    if (pattern.back() != '\\') pattern += '\\';
-    pattern += "*.*";
-    pc::DosError e = dos.FindFirst(pattern, attr::kDirectory | attr::kHidden | attr::kSystem, search);
-    const pc::DosError first = e;
-    while (e == pc::DosError::kNone) {
-      const std::string& name = search.found.name;
-      if ((search.found.attr & attr::kDirectory) && name != "." && name != "..") {
-        children.push_back(name);
-      }
-      e = dos.FindNext(search);
-    }
+    const pc::DosError first = dos.FindFolders(PathOf(index), children);
     const auto depth = nodes_[index].depth + 1;
     for (size_t i = children.size(); i-- > 0;) {
       stack.push_back({std::move(children[i]), static_cast<int32_t>(index), depth,

@@ -31,15 +31,17 @@ constexpr uint32_t kImage = pc::ChildPrograms::kImageBytes;
 // The command processor of the tests: records what it saw while it ran.
 class FakeShell : public pc::ChildRunner {
  public:
-  int RunCommandProcessor(const fs::path& folder) override {
+  int RunCommandProcessor(const fs::path& folder, const std::string& command) override {
     ++runs;
     ran_in = folder;
+    commands.push_back(command);
     if (during) during();
     return result;
   }
   int runs = 0;
   int result = 0;
   fs::path ran_in;
+  std::vector<std::string> commands;
   std::function<void()> during;
 };
 
@@ -181,7 +183,7 @@ TEST_F(DosShellTest, TheScreensBeforeAndAfterTheShell) {
   std::string before;
   shell.during = [&] { before = h.Screen(); };
   h.display.keep_all = true;
-  ASSERT_EQ(RunDosShell(console, ""), 0);
+  ASSERT_EQ(RunDosShell(console, "/C C:\\command.com"), 0);
   // Before: the shaded field, the swap line, the way back and the banner; the cursor at the
   // top left for the prompt.
   const std::string count = std::to_string(kImage);
@@ -228,6 +230,142 @@ TEST_F(DosShellTest, OsShellFromTheMenuReportsAFailedStartAndComesBackToTheMenu)
   EXPECT_EQ(h.Text(1, 1, 11), "DOS error 8");
   EXPECT_EQ(h.Text(2, 1, 16), "press any key...");
   EXPECT_FALSE(fs::exists(SwapPath(h.drive_c.path())));
+}
+
+// Host memory figures of the tests' choosing.
+class FakeFacts : public pc::HostFacts {
+ public:
+  explicit FakeFacts(uint64_t available) : available_(available) {}
+  std::optional<pc::HostMemoryFigures> Memory() override {
+    return pc::HostMemoryFigures{64ull << 20, available_};
+  }
+  bool FloatingPoint() override { return true; }
+
+ private:
+  uint64_t available_;
+};
+
+bool AnyFrameShows(const test::Headless& h, const std::string& text) {
+  for (const auto& frame : h.display.all) {
+    std::string row;
+    for (const auto& cell : frame) row += static_cast<char>(cell.ch);
+    if (row.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+TEST_F(DosShellTest, TheImageGoesToExpandedMemoryWhenTheMachineHasPagesEnough) {
+  struct Case {
+    const char* name;
+    uint64_t available;  // host memory still available: the EMS pages that are free
+    bool ems_installed;
+    bool to_ems;
+  } cases[] = {
+      {"EMS with pages to spare", 16ull << 20, true, true},
+      {"EMS with exactly the pages the image needs", kImage, true, true},
+      {"EMS with one page too few", kImage - pc::MachineFacts::kEmsPageBytes, true, false},
+      {"a machine without an EMS manager", 16ull << 20, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeFacts facts(c.available);
+    h.machine.facts.SetHost(&facts);
+    h.machine.facts.SetEmsInstalled(c.ems_installed);
+    h.display.all.clear();
+    h.display.keep_all = true;
+    const uint32_t free_before = h.machine.ems.FreePages();
+    bool file_during = false;
+    uint32_t free_during = 0;
+    std::string screen_during;
+    shell.during = [&] {
+      file_during = fs::exists(SwapPath(h.drive_c.path()));
+      free_during = h.machine.ems.FreePages();
+      screen_during = h.Screen();
+    };
+    ASSERT_EQ(RunDosShell(console, "/C C:\\command.com"), 0);
+    EXPECT_EQ(file_during, !c.to_ems);
+    const std::string count = std::to_string(kImage);
+    const std::string out_line = c.to_ems
+                                     ? "    Swapping " + count + " bytes, VuzOror II to EMS ...    "
+                                     : "    Swapping " + count + " bytes, VuzOror II to Disk ...   ";
+    EXPECT_NE(screen_during.find(out_line), std::string::npos) << screen_during;
+    EXPECT_TRUE(AnyFrameShows(h, c.to_ems ? " bytes, VuzOror II from EMS ...    "
+                                          : " bytes, VuzOror II from Disk ...   "));
+    if (c.to_ems) {
+      EXPECT_EQ(free_during, free_before - pc::ExpandedMemory::PagesFor(kImage));
+    }
+    // The pages are given back and the image is whole again.
+    EXPECT_EQ(h.machine.ems.FreePages(), free_before);
+    EXPECT_EQ(h.machine.programs.image(), original);
+    EXPECT_FALSE(fs::exists(SwapPath(h.drive_c.path())));
+    h.machine.facts.SetHost(nullptr);
+    h.machine.facts.SetEmsInstalled(true);
+  }
+}
+
+TEST_F(DosShellTest, PagesTakenMeanwhileFromExpandedMemoryDoNotSpoilTheSwap) {
+  FakeFacts facts(16ull << 20);
+  h.machine.facts.SetHost(&facts);
+  // The shell's own programs take and fill pages of their own while it runs.
+  shell.during = [&] {
+    const auto other = h.machine.ems.Allocate(4);
+    ASSERT_TRUE(other.has_value());
+    const std::vector<uint8_t> junk(4 * pc::MachineFacts::kEmsPageBytes, 0x5A);
+    EXPECT_TRUE(h.machine.ems.Write(*other, 0, junk.data(), junk.size()));
+    EXPECT_FALSE(h.machine.ems.Write(*other, 1, junk.data(), junk.size()));  // beyond its pages
+  };
+  EXPECT_EQ(RunDosShell(console, "/C C:\\command.com"), 0);
+  EXPECT_EQ(h.machine.programs.image(), original);
+  h.machine.facts.SetHost(nullptr);
+}
+
+TEST_F(DosShellTest, TooLittleFreeHeapForTheFreeListGivesMinusOneAndRunsNothing) {
+  struct Case {
+    uint64_t available;
+    int result;
+  } cases[] = {
+      {kFreeListBytes - 1, -1},
+      {kFreeListBytes, 0},  // no EMS pages then, so the swap file serves
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.available);
+    FakeFacts facts(c.available);
+    h.machine.facts.SetHost(&facts);
+    shell.runs = 0;
+    EXPECT_EQ(RunDosShell(console, "/C C:\\command.com"), c.result);
+    EXPECT_EQ(shell.runs, c.result == 0 ? 1 : 0);
+    EXPECT_FALSE(fs::exists(SwapPath(h.drive_c.path())));
+    EXPECT_EQ(h.machine.programs.image(), original);
+    h.machine.facts.SetHost(nullptr);
+  }
+  // The menu's line for it.
+  ReportShellResult(console, -1);
+  EXPECT_EQ(h.Text(1, 1, 38), "InSufficient Memory to store free list");
+}
+
+TEST_F(DosShellTest, TheSlashCParametersReachTheCommandProcessor) {
+  struct Case {
+    const char* parameters;
+    const char* command;  // what the host's shell is asked to carry out; empty: interactive
+    bool returning_screen;
+  } cases[] = {
+      {"/C C:\\command.com", "", true},
+      {"/c  d:\\dos\\COMMAND.COM /E:512 ", "", true},
+      {"/C echo READY > out.txt", "echo READY > out.txt", true},
+      {" /C  dir /w", "dir /w", true},
+      {"", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.parameters);
+    shell.commands.clear();
+    h.display.all.clear();
+    h.display.keep_all = true;
+    EXPECT_EQ(RunDosShell(console, c.parameters), 0);
+    ASSERT_EQ(shell.commands.size(), 1u);
+    EXPECT_EQ(shell.commands[0], c.command);
+    // "Returning" shows only after a command; without one the shell ends without it.
+    EXPECT_EQ(AnyFrameShows(h, " Returning to VuzOror II ... "), c.returning_screen);
+  }
 }
 
 }  // namespace

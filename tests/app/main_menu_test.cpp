@@ -33,7 +33,9 @@ constexpr unsigned kBeepHz = 4000;
 // A command processor that starts and ends at once.
 class QuietShell : public pc::ChildRunner {
  public:
-  int RunCommandProcessor(const std::filesystem::path&) override { return 0; }
+  int RunCommandProcessor(const std::filesystem::path&, const std::string&) override {
+    return 0;
+  }
 };
 
 class MainMenuTest : public ::testing::Test {

@@ -19,7 +19,8 @@ constexpr const char* kF9 = "\x1b[20~";
 
 TEST(DosShellEndToEnd, TheShellRunsACommandAndExitBringsTheMenuBack) {
   BinaryOptions options;
-  options.args = {"--midi", "loopback", "--no-sound"};
+  // Without expanded memory the swap goes to the file.
+  options.args = {"--midi", "loopback", "--no-sound", "--no-ems"};
   options.config = "0330\r\n2\r\n";
   options.env = {{"COMSPEC", "/bin/sh"}, {"PS1", "$ "}, {"ENV", ""}};
   BinaryRun run(options);
@@ -64,6 +65,30 @@ TEST(DosShellEndToEnd, TheShellRunsACommandAndExitBringsTheMenuBack) {
   EXPECT_EQ(back.c_lflag & (ICANON | ECHO | ISIG), program_mode.c_lflag & (ICANON | ECHO | ISIG));
   EXPECT_EQ(run->LastModeState(1049), std::optional<bool>(true)) << "alternate screen not back";
 
+  EXPECT_EQ(run.Quit(), 0);
+}
+
+TEST(DosShellEndToEnd, WithExpandedMemoryNoSwapFileIsMade) {
+  BinaryOptions options;
+  options.args = {"--midi", "none", "--no-sound"};
+  options.config = "0330\r\n2\r\n";
+  options.env = {{"COMSPEC", "/bin/sh"}, {"PS1", "$ "}, {"ENV", ""}};
+  BinaryRun run(options);
+  run.PastTheSplash();
+  ASSERT_TRUE(run.WaitForText(" OS Options ")) << run->screen().Screen();
+  run->Send(kF9);
+  ASSERT_TRUE(run->WaitFor([&] { return run->screen().Row(0).rfind("$ ", 0) == 0; }, kDeadlineMs))
+      << run->screen().Screen();
+  run->Send("ls -a > listing.txt\n");
+  ASSERT_TRUE(run->WaitFor(
+      [&] { return std::filesystem::exists(run.home().path() / "listing.txt"); }, kDeadlineMs))
+      << run->screen().Screen();
+  EXPECT_FALSE(std::filesystem::exists(run.home().path() / "rozazuz2.$$$"));
+  run->Send("exit\n");
+  ASSERT_TRUE(run->WaitFor([&] { return run.Shows(" OS Options ") && run.Shows(" HOT KEYS "); },
+                           kDeadlineMs))
+      << run->screen().Screen();
+  EXPECT_EQ(run.home().Read("listing.txt").find("rozazuz2"), std::string::npos);
   EXPECT_EQ(run.Quit(), 0);
 }
 

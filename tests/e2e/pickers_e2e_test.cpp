@@ -165,5 +165,109 @@ TEST(PickersEndToEnd, LogOnDriveShowsARamDiskAndANestedDriveAndChangesDrive) {
   // The runner ends the program.
 }
 
+// Every command that takes a file from a picker, in each of its three menu flavours: the
+// chosen file (C:\SONG.HEX) reaches the command. "Enter Path/File" of the commands that fall
+// back to the tree on a missing name gets a missing one, so the tree and the list run there
+// too; the others get the name typed.
+TEST(PickersEndToEnd, EveryPickingCommandGetsThePickedFileInEachFlavour) {
+  enum class Flavour { kTree, kQuick, kEnterFallback, kEnterTyped };
+  enum class Check { kScreen, kPrinted };
+  struct Case {
+    const char* name;
+    const char* menu;  // the menu keys up to the flavour's letter
+    Flavour flavour;
+    Check check;
+    const char* shows;  // what the command shows once it has the file
+  };
+  const char* kSongText = "F0 41 10 F7";
+  const Case cases[] = {
+      {"View File, Tree & Pick", "ovt", Flavour::kTree, Check::kScreen, kSongText},
+      {"View File, Quick Pick", "ovq", Flavour::kQuick, Check::kScreen, kSongText},
+      {"View File, Enter Path/File", "ove", Flavour::kEnterFallback, Check::kScreen, kSongText},
+      {"Text Editor, Tree & Pick", "ott", Flavour::kTree, Check::kScreen, kSongText},
+      {"Text Editor, Quick Pick", "otq", Flavour::kQuick, Check::kScreen, kSongText},
+      {"Text Editor, Enter Path/File", "ote", Flavour::kEnterFallback, Check::kScreen, kSongText},
+      {"Copy File, Tree & Pick", "oct", Flavour::kTree, Check::kScreen, "C:\\SONG.HEX"},
+      {"Copy File, Quick Pick", "ocq", Flavour::kQuick, Check::kScreen, "C:\\SONG.HEX"},
+      {"Copy File, Enter Path/Name", "oce", Flavour::kEnterTyped, Check::kScreen,
+       " Destination File Name: "},
+      {"Delete File, Tree & Pick", "odt", Flavour::kTree, Check::kScreen, "C:\\SONG.HEX"},
+      {"Delete File, Quick Pick", "odq", Flavour::kQuick, Check::kScreen, "C:\\SONG.HEX"},
+      {"Delete File, Enter Path/Name", "ode", Flavour::kEnterTyped, Check::kScreen,
+       " Erase C:\\SONG.HEX  (Y/N) ? "},
+      {"Rename File, Tree & Pick", "ort", Flavour::kTree, Check::kScreen, "C:\\SONG.HEX"},
+      {"Rename File, Quick Pick", "orq", Flavour::kQuick, Check::kScreen, "C:\\SONG.HEX"},
+      {"Rename File, Enter Path/Name", "ore", Flavour::kEnterTyped, Check::kScreen,
+       " New File Name: "},
+      {"File to print, Tree & Pick", "pft", Flavour::kTree, Check::kPrinted, kSongText},
+      {"File to print, Quick Pick", "pfq", Flavour::kQuick, Check::kPrinted, kSongText},
+      {"File to print, Enter Path/File", "pfe", Flavour::kEnterFallback, Check::kPrinted,
+       kSongText},
+      {"Send Bulk Data, Tree & Pick", "bst", Flavour::kTree, Check::kScreen,
+       "FILE: C:\\SONG.HEX"},
+      {"Send Bulk Data, Quick Pick", "bsq", Flavour::kQuick, Check::kScreen,
+       "FILE: C:\\SONG.HEX"},
+      {"Send Bulk Data, Enter Path/File", "bse", Flavour::kEnterFallback, Check::kScreen,
+       "FILE: C:\\SONG.HEX"},
+      {"Compare File, Tree & Pick", "mct", Flavour::kTree, Check::kScreen, "C:\\SONG.HEX"},
+      {"Compare File, Quick Pick", "mcq", Flavour::kQuick, Check::kScreen, "C:\\SONG.HEX"},
+      {"Compare File, Enter Path/File", "mce", Flavour::kEnterTyped, Check::kScreen,
+       " Second File:"},
+      {"VuzOrorScan, Tree & Pick", "mvt", Flavour::kTree, Check::kScreen, "Total Bytes:"},
+      {"VuzOrorScan, Quick Pick", "mvq", Flavour::kQuick, Check::kScreen, "Total Bytes:"},
+      {"VuzOrorScan, Enter Path/File", "mve", Flavour::kEnterTyped, Check::kScreen,
+       "Total Bytes:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::path printed;
+    Binary b([&](const std::filesystem::path& home) {
+      printed = home / "LPT1.OUT";
+      return std::vector<std::string>{"--printer", "file:" + printed.string()};
+    });
+    b.ToMenu();
+    b.run().Send(c.menu);
+    const auto list_and_choose = [&] {
+      ASSERT_TRUE(b.WaitText(" C:\\*.* ")) << b.run().screen().Screen();
+      b.run().Send("S");  // jumps to SONG.HEX
+      b.run().Send(kEnter);
+    };
+    switch (c.flavour) {
+      case Flavour::kTree:
+        ASSERT_TRUE(b.WaitText(" Drive: C ")) << b.run().screen().Screen();
+        b.run().Send(kEnter);  // the root
+        list_and_choose();
+        break;
+      case Flavour::kQuick:
+        list_and_choose();
+        break;
+      case Flavour::kEnterFallback:
+        b.run().WaitFor([] { return false; }, 300);
+        b.run().Send("C:\\NOPE.HEX\r");
+        ASSERT_TRUE(b.WaitText(" Drive: C ")) << b.run().screen().Screen();
+        b.run().Send(kEnter);
+        list_and_choose();
+        break;
+      case Flavour::kEnterTyped:
+        b.run().WaitFor([] { return false; }, 300);
+        b.run().Send("C:\\SONG.HEX\r");
+        break;
+    }
+    if (c.check == Check::kPrinted) {
+      EXPECT_TRUE(b.run().WaitFor(
+          [&] {
+            std::error_code ec;
+            if (!std::filesystem::exists(printed, ec)) return false;
+            return b.home().Read("LPT1.OUT").find(c.shows) != std::string::npos;
+          },
+          kDeadlineMs))
+          << b.run().screen().Screen();
+    } else {
+      EXPECT_TRUE(b.WaitText(c.shows)) << b.run().screen().Screen();
+    }
+    // The runner ends the program.
+  }
+}
+
 }  // namespace
 }  // namespace vz::test

@@ -14,6 +14,7 @@
 #include <random>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "host/host_files.h"
 #include "pc/dos.h"
@@ -201,6 +202,42 @@ TEST_F(DosSeal, LinksThatLeaveAreNoPathAndLinksInsideWork) {
   EXPECT_EQ(dos_.ChDir("C:\\SUB\\UPDIR"), DosError::kPathNotFound);
 }
 
+TEST_F(DosSeal, ListingsShowLinksThatStayInsideAndNoneThatLeave) {
+  // Every entry of the root as find first/next gives it: links followed while they stay
+  // inside, with the facts of what they lead to.
+  std::map<std::string, std::pair<uint8_t, uint32_t>> found;  // attributes, size
+  pc::DosSearch search;
+  for (DosError e = dos_.FindFirst("C:\\*.*", pc::dos_attr::kDirectory | pc::dos_attr::kHidden,
+                                   search);
+       e == DosError::kNone; e = dos_.FindNext(search)) {
+    found[search.found.name] = {search.found.attr, search.found.size};
+  }
+  const std::map<std::string, std::pair<uint8_t, uint32_t>> expected = {
+      {"A.HEX", {pc::dos_attr::kArchive, 5}},
+      {"SUB", {pc::dos_attr::kDirectory, 0}},
+      {"INABS", {pc::dos_attr::kDirectory, 0}},
+      {"INREL.HEX", {pc::dos_attr::kArchive, 8}},
+      {"INCHAIN.HEX", {pc::dos_attr::kArchive, 8}},
+  };
+  EXPECT_EQ(found, expected);
+  // The folders alone, as a directory tree reads them.
+  const std::pair<const char*, std::vector<std::string>> folders[] = {
+      {"C:\\", {"INABS", "SUB"}},
+      {"C:\\SUB", {"INNER"}},       // UPDIR leads out
+      {"C:\\INABS", {"INNER"}},     // a link inside is a folder like any other
+      {"C:\\SUB\\INNER", {}},       // TOP leads to the host's root
+  };
+  for (const auto& [dir, names] : folders) {
+    SCOPED_TRACE(dir);
+    std::vector<std::string> got;
+    EXPECT_EQ(dos_.FindFolders(dir, got), DosError::kNone);
+    EXPECT_EQ(got, names);
+  }
+  std::vector<std::string> none;
+  EXPECT_EQ(dos_.FindFolders("C:\\RELDIR", none), DosError::kPathNotFound);
+  EXPECT_EQ(dos_.FindFolders("C:\\A.HEX", none), DosError::kPathNotFound);
+}
+
 TEST_F(DosSeal, NoSequenceOfOperationsChangesTheOutside) {
   const std::vector<std::string> names = {
       "A.HEX", "NEW.HEX", "SUB", "SUB\\B.HEX", "NEWDIR", "NEWDIR\\F.HEX", "LINK.HEX",
@@ -322,10 +359,20 @@ TEST_F(DosSeal, ASwapBetweenCheckAndUseNeverLeadsOut) {
     }
   });
   int worked = 0;
+  int outside_seen = 0;
   for (int i = 0; i < 20000; ++i) {
     uint16_t handle = 0;
     size_t done = 0;
-    switch (i % 3) {
+    switch (i % 4) {
+      case 3: {
+        // A listing never shows the outside file's facts under the inside name.
+        pc::DosSearch search;
+        if (dos_.FindFirst("C:\\SWAP.HEX", 0, search) == DosError::kNone) {
+          ++worked;
+          if (search.found.size == std::string("untouched").size()) ++outside_seen;
+        }
+        break;
+      }
       case 0:
         if (dos_.Create("C:\\SWAP.HEX", handle) == DosError::kNone) {
           dos_.Write(handle, "X", 1, done);
@@ -349,6 +396,7 @@ TEST_F(DosSeal, ASwapBetweenCheckAndUseNeverLeadsOut) {
   stop = true;
   swapper.join();
   EXPECT_GT(worked, 0);  // the race was run, not refused at every turn
+  EXPECT_EQ(outside_seen, 0);
   EXPECT_EQ(ReadAll(victim), "untouched");
   EXPECT_EQ(Diff(before, Snapshot(base_, c_)), "");
 }

@@ -28,7 +28,7 @@ struct Expect {
   std::optional<std::string> midi_in = {}, midi_out = {}, printer = {};
   std::optional<uint16_t> card_address = {};
   std::optional<int> card_irq = {};
-  std::optional<bool> sound = {}, help = {}, version = {}, list_midi = {};
+  std::optional<bool> sound = {}, help = {}, version = {}, list_midi = {}, ems = {};
 };
 
 struct OptionCase {
@@ -64,6 +64,9 @@ TEST_P(GoodOptions, FillTheSettings) {
   if (e.sound) {
     EXPECT_EQ(s.sound, *e.sound);
   }
+  if (e.ems) {
+    EXPECT_EQ(s.ems, *e.ems);
+  }
   if (e.help) {
     EXPECT_EQ(s.help, *e.help);
   }
@@ -94,6 +97,9 @@ const OptionCase kGood[] = {
     {"ShortVersion", {"-V"}, {}, {.version = true}},
     {"ListMidi", {"--list-midi"}, {}, {.list_midi = true}},
     {"NoSound", {"--no-sound"}, {}, {.sound = false}},
+    {"NoEms", {"--no-ems"}, {}, {.ems = false}},
+    {"EmsByDefault", {}, {}, {.ems = true}},
+    {"NoEmsFromTheEnvironment", {}, {{"MOX_IME_NO_EMS", "1"}}, {.ems = false}},
     {"MidiSetsBothDirections", {"--midi", "jack"}, {}, {.midi_in = "jack", .midi_out = "jack"}},
     {"MidiWithEquals",
      {"--midi=raw:/dev/snd/midiC1D0"},
@@ -235,9 +241,9 @@ TEST(Options, HelpNamesEveryOptionAndVariable) {
   const std::string help = HelpText();
   for (const char* word :
        {"--drive", "--midi ", "--midi-in", "--midi-out", "--list-midi", "--card-address",
-        "--card-irq", "--printer", "--no-sound", "--help", "--version", "MOX_IME_MIDI ",
+        "--card-irq", "--printer", "--no-sound", "--no-ems", "--help", "--version", "MOX_IME_MIDI ",
         "MOX_IME_MIDI_IN", "MOX_IME_MIDI_OUT", "MOX_IME_CARD_ADDRESS", "MOX_IME_CARD_IRQ",
-        "MOX_IME_PRINTER", "MOX_IME_NO_SOUND", "NO_COLOR"}) {
+        "MOX_IME_PRINTER", "MOX_IME_NO_SOUND", "MOX_IME_NO_EMS", "NO_COLOR"}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }
 }
