@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -30,7 +31,10 @@ class JackServer {
   explicit JackServer(Mode mode = Mode::kSynchronous) : mode_(mode) {}
   JackServer(const JackServer&) = delete;
   JackServer& operator=(const JackServer&) = delete;
-  ~JackServer() { Stop(); }
+  ~JackServer() {
+    Stop();
+    if (slot_fd_ >= 0) close(slot_fd_);
+  }
 
   // The jackd program on PATH (or in /usr/bin), empty when JACK is not installed.
   static std::string FindJackd() {
@@ -56,8 +60,7 @@ class JackServer {
       return false;
     }
     // A server started again after Stop keeps its name, as a user's restarted server does.
-    static int serial = 0;
-    if (name_.empty()) name_ = "vz_test_" + std::to_string(getpid()) + "_" + std::to_string(++serial);
+    if (name_.empty()) name_ = ClaimName();
     setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
     setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
     pid_ = fork();
@@ -118,8 +121,31 @@ class JackServer {
   const std::string& name() const { return name_; }
 
  private:
+  // JACK keeps its servers in a registry of eight places and takes back a place whose server
+  // died only for a server of the same name. Unique names would let servers that were killed
+  // (a test stopped by its time limit) fill the registry for good, so a test server takes one
+  // of eight names, held by a lock for as long as this object lives; only when all eight are
+  // in use does it fall back to a name of its own.
+  std::string ClaimName() {
+    constexpr int kSlots = 8;
+    for (int slot = 0; slot < kSlots; ++slot) {
+      const std::string lock = "/tmp/vz_jack_slot_" + std::to_string(getuid()) + "_" +
+                               std::to_string(slot) + ".lock";
+      const int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+      if (fd < 0) continue;
+      if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        slot_fd_ = fd;
+        return "vz_test_slot" + std::to_string(slot);
+      }
+      close(fd);
+    }
+    static int serial = 0;
+    return "vz_test_" + std::to_string(getpid()) + "_" + std::to_string(++serial);
+  }
+
   Mode mode_;
   pid_t pid_ = -1;
+  int slot_fd_ = -1;
   std::string name_;
 };
 
