@@ -19,6 +19,7 @@
 #include "pc/mouse.h"
 #include "pc/mpu401.h"
 #include "scan/midi_scan.h"
+#include "support/capture_text.h"
 #include "support/fake_midi_link.h"
 #include "support/headless.h"
 
@@ -26,6 +27,7 @@ namespace vz::tools {
 namespace {
 
 namespace keys = pc::keys;
+using test::HexText;
 
 // A wire that stays silent until the card is in UART mode (a card outside it loses what
 // arrives).
@@ -468,22 +470,6 @@ TEST_F(MidiReaderTest, EveryByteCountedOnTheScreenIsInTheFileAlready) {
   Run();
   EXPECT_EQ(checks, 41);  // from 0 to 40
   ExpectCardReleased();
-}
-
-// The text a capture writes for bytes.
-std::string HexText(const std::vector<uint8_t>& bytes) {
-  std::string out;
-  int on_line = 0;
-  char item[4];
-  for (uint8_t b : bytes) {
-    std::snprintf(item, sizeof item, "%02X ", b);
-    out += item;
-    if (b == 0xF7 || ++on_line == 16) {
-      out += "\r\n";
-      on_line = 0;
-    }
-  }
-  return out;
 }
 
 TEST_F(MidiReaderTest, ARealFullFileSystemKeepsEveryCountedItemWhole) {

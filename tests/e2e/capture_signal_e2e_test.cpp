@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/capture_text.h"
 #include "support/headless.h"
 #include "support/pty_runner.h"
 
@@ -21,31 +22,6 @@ namespace {
 constexpr int kDeadlineMs = 20'000;
 const std::string kBinary = VZ_BINARY_DIR "/mox_ime";
 constexpr const char* kF6 = "\x1b[17~";
-
-// The text a capture writes for bytes.
-std::string HexText(const std::vector<uint8_t>& bytes) {
-  std::string out;
-  int on_line = 0;
-  char item[4];
-  for (uint8_t b : bytes) {
-    std::snprintf(item, sizeof item, "%02X ", b);
-    out += item;
-    if (b == 0xF7 || ++on_line == 16) {
-      out += "\r\n";
-      on_line = 0;
-    }
-  }
-  return out;
-}
-
-// The total on the capture screen's first row, or -1 while there is none.
-long ShownTotal(const PtyRunner& run) {
-  const std::string row = run.screen().Row(0);
-  const std::string label = "Total bytes received =";
-  const size_t at = row.find(label);
-  if (at == std::string::npos) return -1;
-  return std::strtol(row.c_str() + at + label.size(), nullptr, 10);
-}
 
 class CaptureSignal : public testing::TestWithParam<int> {};
 
@@ -88,9 +64,9 @@ TEST_P(CaptureSignal, TheFileHoldsEveryByteTheScreenCounted) {
   std::vector<uint8_t> bytes;
   for (int i = 0; i < 9000; ++i) bytes.push_back(static_cast<uint8_t>(0x10 + i % 0x60));
   ASSERT_EQ(write(feed, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  ASSERT_TRUE(run.WaitFor([&] { return ShownTotal(run) >= 200; }, kDeadlineMs))
+  ASSERT_TRUE(run.WaitFor([&] { return ShownTotal(run.screen().Row(0)) >= 200; }, kDeadlineMs))
       << run.screen().Screen();
-  const long counted = ShownTotal(run);
+  const long counted = ShownTotal(run.screen().Row(0));
   kill(run.pid(), signal);
   const auto status = run.WaitExit(kDeadlineMs);
   close(feed);

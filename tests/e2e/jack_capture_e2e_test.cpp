@@ -13,6 +13,8 @@
 
 #include "host/jack_paced_peer.h"
 #include "host/jack_server.h"
+#include "support/answer_question.h"
+#include "support/capture_text.h"
 #include "support/headless.h"
 #include "support/pty_runner.h"
 
@@ -23,29 +25,6 @@ constexpr int kDeadlineMs = 30'000;
 constexpr double kWireBytesPerSecond = 3125.0;
 constexpr double kPlaySeconds = 10.0;
 const std::string kBinary = VZ_BINARY_DIR "/mox_ime";
-
-std::string HexText(const std::vector<uint8_t>& bytes) {
-  std::string out;
-  int on_line = 0;
-  char item[4];
-  for (uint8_t b : bytes) {
-    std::snprintf(item, sizeof item, "%02X ", b);
-    out += item;
-    if (b == 0xF7 || ++on_line == 16) {
-      out += "\r\n";
-      on_line = 0;
-    }
-  }
-  return out;
-}
-
-long ShownTotal(const PtyRunner& run) {
-  const std::string row = run.screen().Row(0);
-  const std::string label = "Total bytes received =";
-  const size_t at = row.find(label);
-  if (at == std::string::npos) return -1;
-  return std::strtol(row.c_str() + at + label.size(), nullptr, 10);
-}
 
 class JackCapture : public testing::TestWithParam<double> {};
 
@@ -87,19 +66,19 @@ TEST_P(JackCapture, EveryByteArrivesOnceAndInOrder) {
   const auto expected = static_cast<long>(peer.stream().size());
   // At twice the wire's rate the card needs twice the playing time to take it all.
   const int take_ms = static_cast<int>(kPlaySeconds * 1000 * times_the_wire) + kDeadlineMs;
-  ASSERT_TRUE(run.WaitFor([&] { return ShownTotal(run) >= expected; }, take_ms))
-      << "received " << ShownTotal(run) << " of " << expected << "\n"
+  ASSERT_TRUE(run.WaitFor([&] { return ShownTotal(run.screen().Row(0)) >= expected; }, take_ms))
+      << "received " << ShownTotal(run.screen().Row(0)) << " of " << expected << "\n"
       << run.screen().Screen();
   ASSERT_TRUE(peer.Done());
   // Nothing more comes after the last byte, and nothing was lost on the way.
   run.WaitFor([] { return false; }, 500);
-  EXPECT_EQ(ShownTotal(run), expected);
+  EXPECT_EQ(ShownTotal(run.screen().Row(0)), expected);
   EXPECT_EQ(run.screen().Screen().find("lost"), std::string::npos) << run.screen().Screen();
 
   run.Send(" ");
   ASSERT_TRUE(shows("Scan through HEX file")) << run.screen().Screen();
-  run.Send("n");
-  ASSERT_TRUE(shows(" HOT KEYS ")) << run.screen().Screen();
+  ASSERT_TRUE(AnswerQuestion(run, "Scan through HEX file", "n", " HOT KEYS ", kDeadlineMs))
+      << run.screen().Screen();
   const std::string file = home.Read("CAP.HEX");
   ASSERT_EQ(file.size(), HexText(peer.stream()).size());
   EXPECT_TRUE(file == HexText(peer.stream())) << "the captured bytes differ from those played";

@@ -13,6 +13,7 @@
 
 #include "host/jack_peer.h"
 #include "host/jack_server.h"
+#include "support/answer_question.h"
 #include "support/headless.h"
 #include "support/pty_runner.h"
 
@@ -131,8 +132,8 @@ TEST_F(SysExE2E, SysExAndCatchRecordsThePeersAnswer) {
   ASSERT_TRUE(run->WaitFor([&] { return Shows(*run, "Scan through HEX file C:\\REPLY.HEX"); },
                            kDeadlineMs))
       << run->screen().Screen();
-  run->Send("n");
-  ASSERT_TRUE(run->WaitFor([&] { return Shows(*run, " HOT KEYS "); }, kDeadlineMs));
+  ASSERT_TRUE(AnswerQuestion(*run, "Scan through HEX file", "n", " HOT KEYS ", kDeadlineMs))
+      << run->screen().Screen();
   EXPECT_EQ(home.Read("REPLY.HEX"), "F0 06 05 12 34 56 78 F7 \r\n");
   Quit(*run);
 }

@@ -24,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/stop_child.h"
+
 namespace vz::test {
 
 class CupsServer {
@@ -113,18 +115,7 @@ class CupsServer {
 
   // Stops the scheduler by its process id (SIGTERM, then SIGKILL if it lingers).
   void Stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    int status = 0;
-    while (waitpid(pid_, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, &status, 0);
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    StopChild(pid_);
     pid_ = -1;
   }
 

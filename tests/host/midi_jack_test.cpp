@@ -517,8 +517,22 @@ TEST(JackLinkXrun, ASendArrivesOnceAcrossXruns) {
     close(go[1]);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     EXPECT_GT(peer.Xruns(), 0) << "the stop made no xrun";
-    EXPECT_EQ(peer.ReceivedCount(), stream.size()) << peer.Xruns() << " xruns";
-    EXPECT_TRUE(peer.Received() == stream);
+    if (kTimesAreMeasured) {
+      EXPECT_EQ(peer.ReceivedCount(), stream.size()) << peer.Xruns() << " xruns";
+      EXPECT_TRUE(peer.Received() == stream);
+    } else {
+      // Under the thread checker the peer in this process is itself late for periods, and an
+      // asynchronous server drops what a late client's period held: only the link's part is
+      // checked, that nothing came twice or out of order.
+      const Bytes got = peer.Received();
+      EXPECT_LE(got.size(), stream.size());
+      size_t at = 0;
+      for (uint8_t b : got) {
+        while (at < stream.size() && stream[at] != b) ++at;
+        ASSERT_LT(at, stream.size()) << "a byte came twice or out of order";
+        ++at;
+      }
+    }
   }
 }
 
