@@ -10,8 +10,10 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "support/binary_run.h"
 #include "support/capture_text.h"
 #include "support/headless.h"
 #include "support/pty_runner.h"
@@ -20,7 +22,6 @@ namespace vz::test {
 namespace {
 
 constexpr int kDeadlineMs = 20'000;
-const std::string kBinary = VZ_BINARY_DIR "/mox_ime";
 constexpr const char* kF6 = "\x1b[17~";
 
 class CaptureSignal : public testing::TestWithParam<int> {};
@@ -28,7 +29,6 @@ class CaptureSignal : public testing::TestWithParam<int> {};
 TEST_P(CaptureSignal, TheFileHoldsEveryByteTheScreenCounted) {
   const int signal = GetParam();
   TempDir home;
-  TempDir state;
   home.Write("MOX_IME.CFG", "0330\r\n2\r\n");
   const std::string fifo = (home.path() / "midi.fifo").string();
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -36,15 +36,11 @@ TEST_P(CaptureSignal, TheFileHoldsEveryByteTheScreenCounted) {
   const int feed = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
   ASSERT_GE(feed, 0);
 
-  PtyRunner run(kBinary, {"--midi-in", "raw:" + fifo, "--midi-out", "none", "--no-sound"}, 25,
-                80,
-                {{"TERM", "xterm-256color"},
-                 {"XDG_STATE_HOME", state.path().string()},
-                 {"HOME", home.path().string()},
-                 {"MOX_IME_MIDI", ""},
-                 {"MOX_IME_PRINTER", ""},
-                 {"NO_COLOR", ""}},
-                home.path().string());
+  BinaryOptions options;
+  options.args = {"--midi-in", "raw:" + fifo, "--midi-out", "none", "--no-sound"};
+  options.home = &home;
+  BinaryRun binary(std::move(options));
+  PtyRunner& run = *binary;
   auto shows = [&](const std::string& text) {
     return run.WaitFor([&] { return run.screen().Screen().find(text) != std::string::npos; },
                        kDeadlineMs);

@@ -7,13 +7,14 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/jack_paced_peer.h"
 #include "host/jack_server.h"
 #include "support/answer_question.h"
+#include "support/binary_run.h"
 #include "support/capture_text.h"
 #include "support/headless.h"
 #include "support/pty_runner.h"
@@ -24,7 +25,6 @@ namespace {
 constexpr int kDeadlineMs = 30'000;
 constexpr double kWireBytesPerSecond = 3125.0;
 constexpr double kPlaySeconds = 10.0;
-const std::string kBinary = VZ_BINARY_DIR "/mox_ime";
 
 class JackCapture : public testing::TestWithParam<double> {};
 
@@ -33,21 +33,16 @@ TEST_P(JackCapture, EveryByteArrivesOnceAndInOrder) {
   JackServer server;
   std::string why;
   if (!server.Start(why)) GTEST_SKIP() << why;
-  TempDir home, state;
+  TempDir home;
   home.Write("MOX_IME.CFG", "0330\r\n2\r\n");
   JackPacedPeer peer("pacer", kWireBytesPerSecond * times_the_wire, kPlaySeconds);
   ASSERT_TRUE(peer.ok());
 
-  PtyRunner run(kBinary, {"--midi", "jack:pacer", "--no-sound"}, 25, 80,
-                {{"TERM", "xterm-256color"},
-                 {"XDG_STATE_HOME", state.path().string()},
-                 {"HOME", home.path().string()},
-                 {"MOX_IME_MIDI", ""},
-                 {"MOX_IME_MIDI_IN", ""},
-                 {"MOX_IME_MIDI_OUT", ""},
-                 {"MOX_IME_PRINTER", ""},
-                 {"NO_COLOR", ""}},
-                home.path().string());
+  BinaryOptions options;
+  options.args = {"--midi", "jack:pacer", "--no-sound"};
+  options.home = &home;
+  BinaryRun binary(std::move(options));
+  PtyRunner& run = *binary;
   auto shows = [&](const std::string& text) {
     return run.WaitFor([&] { return run.screen().Screen().find(text) != std::string::npos; },
                        kDeadlineMs);
