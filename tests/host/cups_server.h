@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/stop_child.h"
+#include "../support/stop_child.h"
 
 namespace vz::test {
 

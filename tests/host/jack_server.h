@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "host/midi_jack.h"
-#include "support/stop_child.h"
+#include "../support/stop_child.h"
 
 namespace vz::test {
 
