@@ -22,7 +22,6 @@ namespace vz::test {
 namespace {
 
 constexpr int kDeadlineMs = 20'000;
-constexpr const char* kF6 = "\x1b[17~";
 
 class CaptureSignal : public testing::TestWithParam<int> {};
 
@@ -41,20 +40,8 @@ TEST_P(CaptureSignal, TheFileHoldsEveryByteTheScreenCounted) {
   options.home = &home;
   BinaryRun binary(std::move(options));
   PtyRunner& run = *binary;
-  auto shows = [&](const std::string& text) {
-    return run.WaitFor([&] { return run.screen().Screen().find(text) != std::string::npos; },
-                       kDeadlineMs);
-  };
-  ASSERT_TRUE(shows("PRESS KEY OR MOUSE BUTTON")) << run.screen().Screen();
-  run.Send("x");
-  ASSERT_TRUE(shows(" HOT KEYS ")) << run.screen().Screen();
-  // F6: the Midi Reader, whose file name (the root folder) is no file: a key, then a name.
-  run.Send(kF6);
-  ASSERT_TRUE(shows("File Path or Name Error")) << run.screen().Screen();
-  run.Send("x");
-  ASSERT_TRUE(shows(" File:")) << run.screen().Screen();
-  run.Send("CAP.HEX\r");
-  ASSERT_TRUE(shows("Collecting HEX in text file")) << run.screen().Screen();
+  ASSERT_NO_FATAL_FAILURE(binary.PastTheSplash());
+  ASSERT_NO_FATAL_FAILURE(binary.StartCapture("CAP.HEX"));
 
   // Three seconds of bytes at the wire's rate, stopped a little way in.
   std::vector<uint8_t> bytes;

@@ -47,15 +47,8 @@ TEST_P(JackCapture, EveryByteArrivesOnceAndInOrder) {
     return run.WaitFor([&] { return run.screen().Screen().find(text) != std::string::npos; },
                        kDeadlineMs);
   };
-  ASSERT_TRUE(shows("PRESS KEY OR MOUSE BUTTON")) << run.screen().Screen();
-  run.Send("x");
-  ASSERT_TRUE(shows(" HOT KEYS ")) << run.screen().Screen();
-  run.Send("\x1b[17~");  // F6: the Midi Reader
-  ASSERT_TRUE(shows("File Path or Name Error")) << run.screen().Screen();
-  run.Send("x");
-  ASSERT_TRUE(shows(" File:")) << run.screen().Screen();
-  run.Send("CAP.HEX\r");
-  ASSERT_TRUE(shows("Collecting HEX in text file")) << run.screen().Screen();
+  ASSERT_NO_FATAL_FAILURE(binary.PastTheSplash());
+  ASSERT_NO_FATAL_FAILURE(binary.StartCapture("CAP.HEX"));
 
   peer.Start();
   const auto expected = static_cast<long>(peer.stream().size());

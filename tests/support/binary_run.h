@@ -53,6 +53,17 @@ class BinaryRun {
     ASSERT_TRUE(WaitForText("PRESS KEY OR MOUSE BUTTON")) << runner_.screen().Screen();
     runner_.Send("x");
   }
+  // From the main menu, F6 starts the Midi Reader capturing into file: its first name (the
+  // root folder) is no file, so a key passes the error and the name is typed.
+  void StartCapture(const std::string& file) {
+    ASSERT_TRUE(WaitForText(" HOT KEYS ")) << runner_.screen().Screen();
+    runner_.Send("\x1b[17~");
+    ASSERT_TRUE(WaitForText("File Path or Name Error")) << runner_.screen().Screen();
+    runner_.Send("x");
+    ASSERT_TRUE(WaitForText(" File:")) << runner_.screen().Screen();
+    runner_.Send(file + "\r");
+    ASSERT_TRUE(WaitForText("Collecting HEX in text file")) << runner_.screen().Screen();
+  }
   // Ends the run from where start-up leaves it: Esc (which also leaves the main menu's bar)
   // until the program has gone; its exit code, or -1. Call once the splash has gone, so no
   // flush of the splash takes the key.
