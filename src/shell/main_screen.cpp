@@ -50,8 +50,12 @@ void DrawStatusPanels(toolkit::Screen& screen, const AppSettings& settings, bool
 
 LinkStatusWatch::LinkStatusWatch(console::Console& console, const AppSettings& settings)
     : console_(console), settings_(settings) {
-  hook_ = console_.machine().AddSafePointHook([this] { Look(); },
-                                                [this] { return next_look_us_; });
+  hook_ = console_.machine().AddSafePointHook(
+      [this] { Look(); },
+      [this] {
+        // With no MIDI there is nothing to look at: the watch never wakes the machine.
+        return settings_.MidiAvailable ? next_look_us_ : pc::Machine::kNoEvent;
+      });
 }
 
 LinkStatusWatch::~LinkStatusWatch() {
