@@ -69,10 +69,12 @@ BatchCard::~BatchCard() {
 }
 
 void BatchCard::Drain() {
-  link_->Settle();  // the sending is over: nothing stays open in the link unseen
+  // The last byte leaves the card's transmitter at the wire's pace, then nothing stays open
+  // in the link unseen.
   for (int i = 0; i < 1000 && (card_->ReadStatus() & pc::Mpu401::kOutputBusy); ++i) {
     machine_->WaitUs(100);
   }
+  machine_->midi_link.Settle();
   machine_->DelayMs(kLinkSettleMs);
 }
 

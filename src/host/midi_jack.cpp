@@ -502,14 +502,18 @@ void JackLink::DrainHeld() {
   }
 }
 
-void JackLink::Send(uint8_t byte) {
+void JackLink::Send(uint8_t byte) { SendLate(byte, 0); }
+
+void JackLink::SendLate(uint8_t byte, uint64_t late_us) {
   State& s = *state_;
   Maintain();
   if (s.gone) {
     ++s.not_carried;
     return;
   }
-  s.sink.SetStamp(jack_get_time() + kByteOnWireUs);
+  // The byte is done when its last bit leaves the wire, counted from when it started.
+  const uint64_t done = jack_get_time() + kByteOnWireUs;
+  s.sink.SetStamp(done - std::min(late_us, done));
   s.framer.Frame(&byte, 1, s.sink);
   DrainHeld();
 }

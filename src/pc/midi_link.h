@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 
 namespace vz::pc {
 
@@ -29,6 +31,12 @@ class MidiLink {
   // Takes one byte from the card's transmitter. Bytes leave in order; a link that cannot send
   // at once holds them rather than dropping them.
   virtual void Send(uint8_t byte) = 0;
+  // The same for a byte whose start bit left the card late_us ago: a link that times its
+  // messages dates it back; the others just send it.
+  virtual void SendLate(uint8_t byte, uint64_t late_us) {
+    (void)late_us;
+    Send(byte);
+  }
   // Moves up to max bytes that have arrived, oldest first, into out; returns how many.
   // Called on the program's thread; host threads only fill the link's own queue.
   virtual size_t Receive(uint8_t* out, size_t max) = 0;
@@ -48,15 +56,21 @@ class MidiLink {
 // Where the program's tools see the health of the card's link: the card plugs its link in.
 class MidiLinkView {
  public:
-  void Plug(MidiLink* link) { link_ = link; }
+  // flush, when given, empties the card's transmitter into the link before a settle.
+  void Plug(MidiLink* link, std::function<void()> flush = {}) {
+    link_ = link;
+    flush_ = std::move(flush);
+  }
   MidiLinkHealth Now() const { return link_ ? link_->Health() : MidiLinkHealth{}; }
   // A tool that has stopped sending says so before it counts what the link left out.
   void Settle() {
+    if (flush_) flush_();
     if (link_) link_->Settle();
   }
 
  private:
   MidiLink* link_ = nullptr;
+  std::function<void()> flush_;
 };
 
 }  // namespace vz::pc

@@ -1,5 +1,6 @@
 #include "pc/mpu401.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -25,11 +26,12 @@ Mpu401::Mpu401(Machine& machine, MidiLink* link, uint16_t base, int irq)
   }
   rx_next_us_ = machine_.NowUs();
   hook_ = machine_.AddSafePointHook([this] { Poll(); }, [this] { return NextEventUs(); });
-  machine_.midi_link.Plug(link_);
+  machine_.midi_link.Plug(link_, [this] { FlushTransmitter(); });
   if (link_) link_->SetArrivalBell(machine_.world().bell);
 }
 
 Mpu401::~Mpu401() {
+  FlushTransmitter();
   if (link_) link_->SetArrivalBell(nullptr);
   machine_.midi_link.Plug(nullptr);
   machine_.RemoveSafePointHook(hook_);
@@ -59,14 +61,34 @@ uint64_t Mpu401::NextEventUs() const {
   // Only what is still ahead: an event in the past would keep a sleeping machine awake.
   const uint64_t now = machine_.NowUs();
   uint64_t next = Machine::kNoEvent;
-  if (tx_busy_until_us_ > now) next = tx_busy_until_us_;
+  if (holding_full_) next = std::max(wire_free_us_, now + 1);
   if (clock_to_host_ && next_tick_us_ < next) next = next_tick_us_;
   if (rx_due_ && rx_next_us_ < next) next = rx_next_us_;
   return next;
 }
 
+void Mpu401::Transmit(uint64_t now) {
+  if (!holding_full_ || now < wire_free_us_) return;
+  // The held byte starts as the one before it ends, so the wire stays full however late the
+  // program looks; the link learns how long ago that was.
+  holding_full_ = false;
+  const uint64_t start = wire_free_us_;
+  wire_free_us_ = start + kByteUs;
+  if (link_) link_->SendLate(holding_, now - start);
+}
+
+void Mpu401::FlushTransmitter() {
+  // The sending is over (a reset, a tool that stopped): a held byte leaves now rather than
+  // stay in the card unseen.
+  if (!holding_full_) return;
+  holding_full_ = false;
+  wire_free_us_ += kByteUs;
+  if (link_) link_->Send(holding_);
+}
+
 void Mpu401::Poll() {
   const uint64_t now = machine_.NowUs();
+  Transmit(now);
   if (clock_to_host_) SendClockTicks(now);
   rx_due_ = false;
   if (!link_) return;
@@ -98,7 +120,7 @@ void Mpu401::Poll() {
 uint8_t Mpu401::ReadStatus() {
   Poll();
   uint8_t status = 0x3F;
-  if (machine_.NowUs() < tx_busy_until_us_) status |= kOutputBusy;
+  if (holding_full_) status |= kOutputBusy;
   if (fifo_.empty()) status |= kNothingToRead;
   return status;
 }
@@ -115,7 +137,10 @@ uint8_t Mpu401::ReadData() {
 void Mpu401::WriteCommand(uint8_t command) {
   Poll();
   // A reset ends what the program was sending (every tool resets the card as it ends).
-  if (command == kReset && link_) link_->Settle();
+  if (command == kReset) {
+    FlushTransmitter();
+    if (link_) link_->Settle();
+  }
   if (uart_) {
     // In UART mode the card knows one command: reset, which it carries out without an
     // acknowledgement. Everything else is ignored.
@@ -164,15 +189,21 @@ void Mpu401::WriteData(uint8_t byte) {
   // Outside UART mode a data byte only answers a command that asked for one; none does here.
   if (!uart_) return;
   const uint64_t now = machine_.NowUs();
-  if (now < tx_busy_until_us_) {
+  Transmit(now);
+  if (holding_full_) {
     ++overruns_;
     return;
   }
-  // The byte goes to the link as its start bit goes onto the wire; bit 6 then stays set for
-  // the 320 us the wire needs, so the program cannot send faster than a DIN port carries.
-  // Nothing waits inside the card for the program's next safe point.
-  tx_busy_until_us_ = now + kByteUs;
-  if (link_) link_->Send(byte);
+  // A byte goes to the link as its start bit goes onto the wire, so the program cannot send
+  // faster than a DIN port carries. On an idle wire that is now; otherwise it waits in the
+  // holding register (bit 6 set) and follows the byte on the wire the moment that one ends.
+  if (now >= wire_free_us_) {
+    wire_free_us_ = now + kByteUs;
+    if (link_) link_->Send(byte);
+    return;
+  }
+  holding_ = byte;
+  holding_full_ = true;
 }
 
 }  // namespace vz::pc

@@ -17,8 +17,9 @@ class Mpu401 {
   static constexpr uint16_t kDefaultBase = 0x330;
   static constexpr int kDefaultIrq = 2;
 
-  // Status port bits: a set bit 6 means the card cannot take a byte now; a clear bit 7
-  // means a byte is waiting at the data port. The other bits read as ones.
+  // Status port bits: a set bit 6 means the card cannot take a byte now (its transmit
+  // holding register is full); a clear bit 7 means a byte is waiting at the data port. The
+  // other bits read as ones.
   static constexpr uint8_t kOutputBusy = 0x40;
   static constexpr uint8_t kNothingToRead = 0x80;
 
@@ -54,10 +55,10 @@ class Mpu401 {
   bool uart_mode() const { return uart_; }
   bool clock_to_host() const { return clock_to_host_; }
   size_t fifo_bytes() const { return fifo_.size(); }
-  // Data bytes written while the transmitter was still busy: a real card loses them.
+  // Data bytes written while the holding register was still full: a real card loses them.
   uint64_t overruns() const { return overruns_; }
-  // The earliest machine time at which the card changes on its own: the transmitter frees,
-  // the wire may bring the next byte, a clock tick is due. Machine::kNoEvent when only the
+  // The earliest machine time at which the card changes on its own: the held byte goes onto
+  // the wire, the wire may bring the next byte, a clock tick is due. Machine::kNoEvent when only the
   // program or the link can change it.
   uint64_t NextEventUs() const;
 
@@ -74,6 +75,8 @@ class Mpu401 {
  private:
   void Push(uint8_t byte);
   void SendClockTicks(uint64_t now);
+  void Transmit(uint64_t now);
+  void FlushTransmitter();
   void UpdateLine();
 
   Machine& machine_;
@@ -88,7 +91,11 @@ class Mpu401 {
   std::deque<uint8_t> fifo_;
   uint8_t last_read_ = 0xFF;
 
-  uint64_t tx_busy_until_us_ = 0;  // status bit 6 is set until then
+  // The transmitter: the byte on the wire is done at wire_free_us_; one more waits in the
+  // holding register meanwhile (status bit 6 set) and follows it without a gap.
+  uint64_t wire_free_us_ = 0;
+  bool holding_full_ = false;
+  uint8_t holding_ = 0;
   uint64_t overruns_ = 0;
 
   uint64_t rx_next_us_ = 0;  // the wire cannot bring the next byte before this

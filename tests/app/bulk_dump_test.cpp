@@ -152,11 +152,15 @@ TEST_F(BulkDumpTest, AKeyStopsTheSendAndTheTotalCountsWhatWent) {
     }
   };
   RunToSummary();
-  EXPECT_EQ(link.sent, (std::vector<uint8_t>{1, 2, 3}));
+  // The fourth byte was already in the card's holding register when the key came: it leaves,
+  // and the total counts it.
+  EXPECT_EQ(link.sent, (std::vector<uint8_t>{1, 2, 3, 4}));
+  // The link settles after the held byte, never between the third and the fourth.
+  for (size_t n : link.settled_after) EXPECT_TRUE(n == 0 || n == 4) << n;
   const std::string stopped = " MoxBulkDump stopped by user !    ";
   EXPECT_EQ(h.Text(1, CenterCol(stopped), static_cast<int>(stopped.size())), stopped);
   EXPECT_EQ(h.Attr(1, CenterCol(stopped)), 0x2E);
-  EXPECT_NE(h.Row(24).find("->           3"), std::string::npos) << h.Row(24);
+  EXPECT_NE(h.Row(24).find("->           4"), std::string::npos) << h.Row(24);
   // The sending screen stays behind the summary.
   EXPECT_EQ(h.Text(3, 5, 28), "BULKDUMP FILE =  C:\\DUMP.HEX");
   EXPECT_EQ(h.Attr(3, 5), 14);
@@ -193,7 +197,9 @@ TEST_F(BulkDumpTest, ALostLinkStopsTheSendAndBytesNotCarriedAreCounted) {
       }
     };
     RunToSummary();
-    EXPECT_EQ(link.sent.size(), c.lose_link ? 3u : 6u);
+    // A fourth byte was in the card's holding register as the link went: it leaves too, for
+    // the link to count.
+    EXPECT_EQ(link.sent.size(), c.lose_link ? 4u : 6u);
     if (!c.line1.empty()) {
       EXPECT_EQ(h.Text(1, CenterCol(c.line1), static_cast<int>(c.line1.size())), c.line1);
       EXPECT_EQ(h.Attr(1, CenterCol(c.line1)), 0x4F);

@@ -1,7 +1,7 @@
 // The machine idles while the program polls the card: on a clock that sleeps, a polling loop
-// wakes once per change of the card (the transmitter frees, a byte comes in), never spins, and
-// the bytes keep the wire's exact timing; a clock that moves only when told keeps the loop's
-// step.
+// wakes once per change of the card (the held byte goes onto the wire, a byte comes in), never
+// spins, and the bytes keep the wire full at its exact timing; a clock that moves only when
+// told keeps the loop's step.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -61,19 +61,21 @@ class MachineIdle : public ::testing::Test {
   Mpu401 card{m, &link};
 };
 
-TEST_F(MachineIdle, ASendAtFullSpeedWakesOnceAByteAndKeepsTheWiresPace) {
+TEST_F(MachineIdle, ASendAtFullSpeedWakesOnceAByteAndKeepsTheWireFull) {
   constexpr int kBytes = 200;
   for (int i = 0; i < kBytes; ++i) SendLikeTheDriver(static_cast<uint8_t>(i & 0x7F));
+  m.DelayMs(1);  // the last byte leaves the holding register as the one before it ends
   ASSERT_EQ(link.sent.size(), static_cast<size_t>(kBytes));
   for (size_t i = 1; i < link.sent.size(); ++i) {
     ASSERT_EQ(link.sent_at_us[i] - link.sent_at_us[i - 1], Mpu401::kByteUs) << "byte " << i;
   }
   // A microsecond poll step would be 320 looks a byte; sleeping to the card's event is one.
-  EXPECT_LE(clock.idles, kBytes);
+  EXPECT_LE(clock.idles, kBytes + 2);
 }
 
 TEST_F(MachineIdle, BytesLeaveInOrderWhileTimeRunsBetweenLooks) {
-  // Whatever the host's clock does between two looks, each byte goes once and in order.
+  // Whatever the host's clock does between two looks, each byte goes once and in order, and
+  // the wire never waits for the program: each byte starts as the one before it ends.
   for (uint64_t per_look : {1u, 3u, 7u, 29u}) {
     link.sent.clear();
     clock.us_per_look = per_look;
@@ -82,8 +84,16 @@ TEST_F(MachineIdle, BytesLeaveInOrderWhileTimeRunsBetweenLooks) {
       sent.push_back(static_cast<uint8_t>(i % 120));
       SendLikeTheDriver(sent.back());
     }
+    m.DelayMs(1);
     EXPECT_EQ(link.sent, sent) << per_look << " us a look";
     EXPECT_EQ(card.overruns(), 0u);
+    for (size_t i = 1; i < link.sent_at_us.size(); ++i) {
+      // The link's own look at the clock moves it on by one step.
+      ASSERT_NEAR(static_cast<double>(link.sent_at_us[i] - link.sent_at_us[i - 1]),
+                  static_cast<double>(Mpu401::kByteUs), static_cast<double>(per_look))
+          << per_look << " us a look, byte " << i;
+    }
+    link.sent_at_us.clear();
   }
 }
 

@@ -125,25 +125,49 @@ TEST_F(Mpu401Test, TheLineStaysUpWhileTheFifoHasBytes) {
   EXPECT_FALSE(m.pic.line(2));
 }
 
-TEST_F(Mpu401Test, EachByteHoldsBit6For320Us) {
+TEST_F(Mpu401Test, TheWireTakesAByteEach320UsAndTheHoldingRegisterOneMore) {
   ToUart();
   const uint64_t start = h.clock.NowUs();
   m.Out(kData, 0x90);
-  ASSERT_EQ(link.sent, std::vector<uint8_t>{0x90});  // onto the wire at once
+  ASSERT_EQ(link.sent, std::vector<uint8_t>{0x90});  // onto an idle wire at once
   EXPECT_EQ(link.sent_at_us[0], start);
+  EXPECT_EQ(m.In(kStatus) & Mpu401::kOutputBusy, 0);  // the holding register is free
+
+  m.Out(kData, 0x3C);  // waits while the first byte is on the wire
+  EXPECT_EQ(link.sent.size(), 1u);
   EXPECT_EQ(m.In(kStatus) & Mpu401::kOutputBusy, Mpu401::kOutputBusy);
+  EXPECT_EQ(card.NextEventUs(), start + Mpu401::kByteUs);
   h.clock.AdvanceUs(Mpu401::kByteUs - 1);
   EXPECT_EQ(m.In(kStatus) & Mpu401::kOutputBusy, Mpu401::kOutputBusy);
 
-  m.Out(kData, 0x3C);  // written while busy: lost, as on the card
+  m.Out(kData, 0x11);  // written while the register is full: lost, as on the card
   EXPECT_EQ(card.overruns(), 1u);
-  EXPECT_EQ(link.sent.size(), 1u);
 
   h.clock.AdvanceUs(1);
   EXPECT_EQ(m.In(kStatus) & Mpu401::kOutputBusy, 0);
-  m.Out(kData, 0x40);
-  EXPECT_EQ(link.sent, (std::vector<uint8_t>{0x90, 0x40}));
+  ASSERT_EQ(link.sent, (std::vector<uint8_t>{0x90, 0x3C}));
   EXPECT_EQ(link.sent_at_us[1], start + Mpu401::kByteUs);
+  EXPECT_EQ(card.NextEventUs(), Machine::kNoEvent);
+
+  // A program that looks late still finds the wire busy with the held byte's own time: the
+  // next byte follows it at start + 640, not 320 us after the late look.
+  m.Out(kData, 0x40);
+  h.clock.AdvanceUs(Mpu401::kByteUs / 2);
+  EXPECT_EQ(m.In(kStatus) & Mpu401::kOutputBusy, Mpu401::kOutputBusy);
+  h.clock.AdvanceUs(Mpu401::kByteUs);
+  EXPECT_EQ(m.In(kStatus) & Mpu401::kOutputBusy, 0);
+  ASSERT_EQ(link.sent, (std::vector<uint8_t>{0x90, 0x3C, 0x40}));
+  m.Out(kData, 0x41);
+  EXPECT_EQ(card.NextEventUs(), start + 3 * Mpu401::kByteUs);
+}
+
+TEST_F(Mpu401Test, AHeldByteLeavesAfterAReset) {
+  ToUart();
+  m.Out(kData, 0xF0);
+  m.Out(kData, 0xF7);
+  m.Out(kStatus, Mpu401::kReset);  // leaves UART mode without an acknowledgement
+  m.DelayMs(1);
+  EXPECT_EQ(link.sent, (std::vector<uint8_t>{0xF0, 0xF7}));
 }
 
 TEST_F(Mpu401Test, DataBytesOutsideUartModeGoNowhere) {
