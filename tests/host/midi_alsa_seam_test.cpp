@@ -103,13 +103,15 @@ struct Script {
     Announce(SND_SEQ_EVENT_PORT_START, client, port);
   }
   // The sequencer goes away entirely: every subscription with it, and its clients fail.
-  void GoAway(int refusals_before_back) {
+  // wake_input: the link's input thread is woken to find it (else only a send finds it).
+  void GoAway(int refusals_before_back, bool wake_input = true) {
     {
       std::lock_guard<std::mutex> lock(mutex);
       ++life;
       refusals = refusals_before_back;
       subscriptions.clear();
     }
+    if (!wake_input) return;
     const uint64_t one = 1;
     [[maybe_unused]] ssize_t n = write(wake, &one, sizeof one);
   }
@@ -392,64 +394,79 @@ TEST(AlsaSeqLinkScripted, ANamedPortThatGoesAndComesBackIsConnectedAgain) {
 // The sequencer goes away entirely (its device failed, our client with it), refuses to open
 // three times, then is back: the link is lost meanwhile and counts what is sent, asks again
 // only every kSeqRejoinEveryMs, and comes back with a new client, the named port connected
-// again and one input thread, the old one ended.
+// again and one input thread, the old one ended (also when it was still waiting, as it is
+// when a send is the first to find the sequencer gone).
 TEST(AlsaSeqLinkScripted, ASequencerThatGoesAwayIsJoinedAgainWhenItComesBack) {
-  auto script = std::make_shared<Script>();
-  script->ports["synth"] = {{130, 0}, kBothWays};
-  AlsaLinkOptions options;
-  options.connect_both = "synth";
-  const size_t threads_before = Threads();
-  std::string error;
-  auto link = Open(script, options, error);
-  ASSERT_TRUE(link) << error;
-  EXPECT_EQ(Threads(), threads_before + 1);
-  for (uint8_t b : {0xC0, 0x01, 0x90, 0x3C}) link->Send(b);  // the note is cut off by the loss
+  struct Case {
+    const char* what;
+    bool input_finds_it;
+    Bytes sent_while_lost;  // after the note 90 3C that was open when the sequencer went
+  } cases[] = {
+      // The note open at the loss is dropped (2) and the bytes after it not carried (3).
+      {"the input thread finds it gone", true, {0x40, 0xC0, 0x02}},
+      // The send that completes the note finds it gone (3), the rest is not carried (2).
+      {"a send finds it gone", false, {0xC0, 0x02}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto script = std::make_shared<Script>();
+    script->ports["synth"] = {{130, 0}, kBothWays};
+    AlsaLinkOptions options;
+    options.connect_both = "synth";
+    const size_t threads_before = Threads();
+    std::string error;
+    auto link = Open(script, options, error);
+    ASSERT_TRUE(link) << error;
+    EXPECT_EQ(Threads(), threads_before + 1);
+    for (uint8_t b : {0xC0, 0x01, 0x90, 0x3C}) link->Send(b);
 
-  const auto went = Clock::now();
-  script->GoAway(3);
-  ASSERT_TRUE(AwaitLost(*link, true));
-  uint8_t buf[16];
-  link->Receive(buf, sizeof buf);  // the link leaves the sequencer that went
-  EXPECT_EQ(Threads(), threads_before);
-  EXPECT_EQ(script->Get(script->clients), 0);
-  for (uint8_t b : {0x40, 0xC0, 0x02}) link->Send(b);  // sent while lost: counted
-  EXPECT_EQ(link->Health().left_out, 5u);
+    const auto went = Clock::now();
+    script->GoAway(3, c.input_finds_it);
+    if (!c.input_finds_it) link->Send(0x40);
+    ASSERT_TRUE(AwaitLost(*link, true));
+    uint8_t buf[16];
+    link->Receive(buf, sizeof buf);  // the link leaves the sequencer that went
+    EXPECT_EQ(Threads(), threads_before);
+    EXPECT_EQ(script->Get(script->clients), 0);
+    for (uint8_t b : c.sent_while_lost) link->Send(b);
+    EXPECT_EQ(link->Health().left_out, 5u);
 
-  ASSERT_TRUE(AwaitLost(*link, false));
-  const auto back_after_ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - went).count();
-  const int calls = script->Get(script->open_calls);
-  EXPECT_EQ(calls, 4);  // three refused, one taken
-  EXPECT_LE(calls, 1 + back_after_ms / kSeqRejoinEveryMs) << "asked again too often";
-  EXPECT_EQ(link->Describe(), "ALSA sequencer 133:0 with synth");
-  EXPECT_EQ(Threads(), threads_before + 1);
-  EXPECT_EQ(script->Get(script->clients), 1);
-  {
-    std::lock_guard<std::mutex> lock(script->mutex);
-    EXPECT_EQ(script->subscriptions,
-              (std::set<std::tuple<int, int, int, bool>>{
-                  {kIn, 130, 0, true},
-                  {kOut, 130, 0, false},
-                  {kAnnounce, SND_SEQ_CLIENT_SYSTEM, SND_SEQ_PORT_SYSTEM_ANNOUNCE, true}}));
+    ASSERT_TRUE(AwaitLost(*link, false));
+    const auto back_after_ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - went).count();
+    const int calls = script->Get(script->open_calls);
+    EXPECT_EQ(calls, 4);  // three refused, one taken
+    EXPECT_LE(calls, 1 + back_after_ms / kSeqRejoinEveryMs) << "asked again too often";
+    EXPECT_EQ(link->Describe(), "ALSA sequencer 133:0 with synth");
+    EXPECT_EQ(Threads(), threads_before + 1);
+    EXPECT_EQ(script->Get(script->clients), 1);
+    {
+      std::lock_guard<std::mutex> lock(script->mutex);
+      EXPECT_EQ(script->subscriptions,
+                (std::set<std::tuple<int, int, int, bool>>{
+                    {kIn, 130, 0, true},
+                    {kOut, 130, 0, false},
+                    {kAnnounce, SND_SEQ_CLIENT_SYSTEM, SND_SEQ_PORT_SYSTEM_ANNOUNCE, true}}));
+    }
+
+    // What is sent after the return arrives once; nothing from the loss is sent late.
+    for (uint8_t b : {0xC0, 0x05}) link->Send(b);
+    EXPECT_EQ(script->Sent(), (std::vector<Bytes>{{0xC0, 0x01}, {0xC0, 0x05}}));
+    EXPECT_EQ(link->Health().left_out, 5u);
+    // The new input thread takes what arrives.
+    snd_seq_event_t note;
+    snd_seq_ev_clear(&note);
+    snd_seq_ev_set_noteon(&note, 0, 0x3C, 0x40);
+    note.dest = {kClient + 4, kIn};
+    script->Arrive(note);
+    EXPECT_EQ(ReceiveAll(*link, 3), (Bytes{0x90, 0x3C, 0x40}));
+    EXPECT_FALSE(link->Health().lost);
+    EXPECT_EQ(script->Get(script->open_calls), 4);
+
+    link.reset();
+    EXPECT_EQ(Threads(), threads_before);
+    EXPECT_EQ(script->Get(script->clients), 0);
   }
-
-  // What is sent after the return arrives once; nothing from the loss is sent late.
-  for (uint8_t b : {0xC0, 0x05}) link->Send(b);
-  EXPECT_EQ(script->Sent(), (std::vector<Bytes>{{0xC0, 0x01}, {0xC0, 0x05}}));
-  EXPECT_EQ(link->Health().left_out, 5u);
-  // The new input thread takes what arrives.
-  snd_seq_event_t note;
-  snd_seq_ev_clear(&note);
-  snd_seq_ev_set_noteon(&note, 0, 0x3C, 0x40);
-  note.dest = {kClient + 4, kIn};
-  script->Arrive(note);
-  EXPECT_EQ(ReceiveAll(*link, 3), (Bytes{0x90, 0x3C, 0x40}));
-  EXPECT_FALSE(link->Health().lost);
-  EXPECT_EQ(script->Get(script->open_calls), 4);
-
-  link.reset();
-  EXPECT_EQ(Threads(), threads_before);
-  EXPECT_EQ(script->Get(script->clients), 0);
 }
 
 // The sequencer comes back before the named port does: the link stays lost until the port's
