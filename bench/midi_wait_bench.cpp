@@ -4,6 +4,7 @@
 // from /proc; the rate is the peer's, from the first byte it got to the last.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,9 +15,11 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "../tests/host/jack_paced_peer.h"
@@ -75,84 +78,248 @@ bool Shows(const PtyRunner& run, const std::string& text) {
   return run.screen().Screen().find(text) != std::string::npos;
 }
 
-bool ToMenu(PtyRunner& run) {
-  if (!run.WaitFor([&] { return Shows(run, "PRESS KEY OR MOUSE BUTTON"); }, kDeadlineMs)) {
-    return false;
+// Where the program's card goes.
+enum class Link {
+  kRaw,        // input from a FIFO this program holds open; output to none, or to a FIFO
+               // this program reads when the output is recorded
+  kJack,       // both directions to a JACK peer that records what it gets
+  kJackPaced,  // input from a JACK peer that plays notes at a steady rate once started
+};
+
+// The tool the benchmark measures, opened from the main menu with its keys.
+enum class Tool {
+  kReader,       // F6: the Midi Reader capturing into CAP.HEX
+  kCatch,        // F4: SysEx & Catch, its SysEx out and waiting for the answer
+  kBulkDump,     // F5: BulkDump of DUMP.HEX, up to its first byte at the other end
+  kInterpreter,  // Midi Options > Midi Interpreter
+};
+
+// The link, the tool, and what the benchmark needs besides.
+struct RigSpec {
+  RigSpec(Link link, Tool tool) : link(link), tool(tool) {}
+  // A file written in the home folder before the program starts.
+  RigSpec& File(std::string name, std::string content) {
+    files.emplace_back(std::move(name), std::move(content));
+    return *this;
   }
-  run.Send("x");
-  return run.WaitFor([&] { return Shows(run, " HOT KEYS "); }, kDeadlineMs);
+  // The card's output kept: read from a FIFO on raw, up to bytes by the peer on JACK.
+  RigSpec& RecordOutput(size_t bytes) {
+    record_output = true;
+    peer_capacity = bytes;
+    return *this;
+  }
+  // kJackPaced: the peer's rate and how long it plays.
+  RigSpec& Paced(double bytes_per_second, double seconds) {
+    paced_bytes_per_second = bytes_per_second;
+    paced_seconds = seconds;
+    return *this;
+  }
+
+  Link link;
+  Tool tool;
+  std::vector<std::pair<std::string, std::string>> files;
+  bool record_output = false;
+  size_t peer_capacity = 1 << 16;
+  double paced_bytes_per_second = 0;
+  double paced_seconds = 0;
+};
+
+Link LinkArg(const benchmark::State& state) {
+  return state.range(0) != 0 ? Link::kJack : Link::kRaw;
 }
 
-// Keeps reading the program's output for seconds and returns its CPU share meanwhile.
-double CpuShareOver(PtyRunner& run, double seconds) {
-  const double cpu0 = CpuSeconds(run.pid());
-  const auto t0 = Clock::now();
-  const auto end = t0 + std::chrono::duration<double>(seconds);
-  run.WaitFor([&] { return Clock::now() >= end; }, static_cast<int>(seconds * 1000) + 1000);
-  const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-  return (CpuSeconds(run.pid()) - cpu0) / wall * 100.0;
-}
-
-// The program's card on a raw FIFO (input) or on JACK with a peer, both directions.
-struct Rig {
-  TempDir home, state;
-  std::string in_fifo;
-  int feed = -1;
-  std::unique_ptr<JackPeer> peer;
-  std::unique_ptr<PtyRunner> run;
-  std::string error;
-
-  explicit Rig(bool jack, size_t peer_capacity = 1 << 16) {
-    home.Write("MOX_IME.CFG", "0330\r\n2\r\n");
-    std::vector<std::string> args = {"--no-sound"};
-    if (jack) {
-      if (JackServer::FindJackd().empty() || !JackServerUp()) {
-        error = "no JACK server could be started";
-        return;
-      }
-      peer = std::make_unique<JackPeer>(peer_capacity, "peer");
-      if (!peer->ok()) {
-        error = "the peer did not join the server";
-        return;
-      }
-      args.insert(args.end(), {"--midi", "jack:peer"});
-    } else {
-      in_fifo = (home.path() / "in.fifo").string();
-      mkfifo(in_fifo.c_str(), 0600);
-      feed = open(in_fifo.c_str(), O_RDWR | O_NONBLOCK);  // held open: the writer never goes
-      args.insert(args.end(), {"--midi-in", "raw:" + in_fifo, "--midi-out", "none"});
+// The program on its link with the tool open, ready to measure; the peer at the other end.
+// A set-up that fails says why on the benchmark and leaves ok() false.
+class Rig {
+ public:
+  Rig(benchmark::State& state, RigSpec spec) : spec_(std::move(spec)) {
+    std::string why = Start();
+    if (why.empty()) why = Open();
+    if (!why.empty()) {
+      state.SkipWithError(why.c_str());
+      ok_ = false;
     }
-    run = std::make_unique<PtyRunner>(Binary(), args, 25, 80, Env(home, state),
-                                      home.path().string());
-    if (!ToMenu(*run)) error = "the main menu did not come";
   }
   ~Rig() {
-    run.reset();
-    if (feed >= 0) close(feed);
+    // The peer leaves the server first: once the program is killed, its client is dead, and a
+    // synchronous server may take some 50 s over the peer's leaving after that.
+    peer_.reset();
+    pacer_.reset();
+    run_.reset();
+    reading_ = false;
+    if (reader_.joinable()) reader_.join();
+    if (feed_ >= 0) close(feed_);
+    if (out_fd_ >= 0) close(out_fd_);
   }
+  Rig(const Rig&) = delete;
+  Rig& operator=(const Rig&) = delete;
+
+  bool ok() const { return ok_; }
+  PtyRunner& run() { return *run_; }
+  const TempDir& home() const { return home_; }
+  JackPacedPeer& pacer() { return *pacer_; }
+  bool Shows(const std::string& text) const { return ::Shows(*run_, text); }
+  bool WaitToShow(const std::string& text, int timeout_ms = kDeadlineMs) {
+    return run_->WaitFor([&] { return Shows(text); }, timeout_ms);
+  }
+
+  // The program's CPU share, in percent of a core, while the output is read for seconds.
+  double CpuShareOver(double seconds) {
+    const double cpu0 = CpuSeconds(run_->pid());
+    const auto t0 = Clock::now();
+    const auto end = t0 + std::chrono::duration<double>(seconds);
+    run_->WaitFor([&] { return Clock::now() >= end; }, static_cast<int>(seconds * 1000) + 1000);
+    const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+    return (CpuSeconds(run_->pid()) - cpu0) / wall * 100.0;
+  }
+  // The share over ten seconds, after a second to settle.
+  double SettledCpuShare() {
+    CpuShareOver(1.0);
+    return CpuShareOver(10.0);
+  }
+
+  // What the card sent that reached the other end, and the seconds from its first byte to
+  // its last (JACK: by the frames of the peer's events).
+  size_t ReceivedCount() {
+    if (peer_) return peer_->ReceivedCount();
+    std::lock_guard lock(got_mutex_);
+    return got_.size();
+  }
+  std::vector<uint8_t> Received() {
+    if (peer_) return peer_->Received();
+    std::lock_guard lock(got_mutex_);
+    return got_;
+  }
+  double FirstToLastSeconds() {
+    if (peer_) {
+      const auto events = peer_->Events();
+      if (events.size() < 2) return 0;
+      return static_cast<double>(events.back().frame - events.front().frame) /
+             peer_->SampleRate();
+    }
+    std::lock_guard lock(got_mutex_);
+    return std::chrono::duration<double>(last_ - first_).count();
+  }
+
+ private:
+  // The link and the program up to the main menu; the reason when not.
+  std::string Start() {
+    home_.Write("MOX_IME.CFG", "0330\r\n2\r\n");
+    for (const auto& [name, content] : spec_.files) home_.Write(name, content);
+    std::vector<std::string> args = {"--no-sound"};
+    if (spec_.link == Link::kRaw) {
+      const std::string in_fifo = (home_.path() / "in.fifo").string();
+      mkfifo(in_fifo.c_str(), 0600);
+      feed_ = open(in_fifo.c_str(), O_RDWR | O_NONBLOCK);  // held open: the writer never goes
+      std::string out = "none";
+      if (spec_.record_output) {
+        const std::string out_fifo = (home_.path() / "out.fifo").string();
+        mkfifo(out_fifo.c_str(), 0600);
+        out_fd_ = open(out_fifo.c_str(), O_RDWR | O_NONBLOCK);
+        reader_ = std::thread([this] { ReadOutput(); });
+        out = "raw:" + out_fifo;
+      }
+      args.insert(args.end(), {"--midi-in", "raw:" + in_fifo, "--midi-out", out});
+    } else {
+      if (JackServer::FindJackd().empty() || !JackServerUp()) {
+        return "no JACK server could be started";
+      }
+      if (spec_.link == Link::kJack) {
+        peer_ = std::make_unique<JackPeer>(spec_.peer_capacity, "peer");
+        if (!peer_->ok()) return "the peer did not join the server";
+        args.insert(args.end(), {"--midi", "jack:peer"});
+      } else {
+        pacer_ = std::make_unique<JackPacedPeer>("pacer", spec_.paced_bytes_per_second,
+                                                 spec_.paced_seconds);
+        if (!pacer_->ok()) return "the paced peer did not join the server";
+        args.insert(args.end(), {"--midi", "jack:pacer"});
+      }
+    }
+    run_ = std::make_unique<PtyRunner>(Binary(), args, 25, 80, Env(home_, state_),
+                                       home_.path().string());
+    if (!WaitToShow("PRESS KEY OR MOUSE BUTTON")) return "the opening screen did not come";
+    run_->Send("x");
+    if (!WaitToShow(" HOT KEYS ")) return "the main menu did not come";
+    return "";
+  }
+
+  // The tool from the main menu, up to the point its benchmark measures from.
+  std::string Open() {
+    switch (spec_.tool) {
+      case Tool::kReader:
+        run_->Send("\x1b[17~");  // F6
+        WaitToShow("File Path or Name Error");
+        run_->Send("x");
+        WaitToShow(" File:");
+        run_->Send("CAP.HEX\r");
+        return WaitToShow("Collecting HEX") ? "" : "the capture screen did not come";
+      case Tool::kCatch:
+        run_->Send("\x1bOS");  // F4
+        WaitToShow("Create Ten Byte System Exclusive");
+        run_->Send("\x1b[C");
+        WaitToShow("File Path or Name Error");
+        run_->Send("x");
+        WaitToShow("File:");
+        run_->Send("C:\\REPLY.HEX\r");
+        return run_->WaitFor([&] { return ReceivedCount() >= 10; }, kDeadlineMs)
+                   ? ""
+                   : "the SysEx did not reach the peer";
+      case Tool::kBulkDump:
+        // F5 asks for the file, then BulkDump's own prompt proposes it: Enter sends.
+        run_->Send("\x1b[15~");
+        WaitToShow("Send File:");
+        run_->Send("C:\\DUMP.HEX\r");
+        WaitToShow("File:C:\\DUMP.HEX");
+        run_->Send("\r");
+        return run_->WaitFor([&] { return ReceivedCount() > 0; }, kDeadlineMs)
+                   ? ""
+                   : "nothing reached the peer:\n" + run_->screen().Screen();
+      case Tool::kInterpreter:
+        run_->Send("mm");  // Midi Options > Midi Interpreter
+        return WaitToShow("Press any key or mouse click to stop MoxInterpret")
+                   ? ""
+                   : "the Interpreter's screen did not come";
+    }
+    return "no such tool";
+  }
+
+  // The card's output on raw: kept with the times of the first and the last byte.
+  void ReadOutput() {
+    uint8_t buf[4096];
+    while (reading_) {
+      pollfd ready{out_fd_, POLLIN, 0};
+      if (poll(&ready, 1, 50) <= 0) continue;
+      const ssize_t n = read(out_fd_, buf, sizeof buf);
+      if (n <= 0) continue;
+      const auto now = Clock::now();
+      std::lock_guard lock(got_mutex_);
+      if (got_.empty()) first_ = now;
+      last_ = now;
+      got_.insert(got_.end(), buf, buf + n);
+    }
+  }
+
+  RigSpec spec_;
+  bool ok_ = true;
+  TempDir home_, state_;
+  int feed_ = -1;
+  int out_fd_ = -1;
+  std::unique_ptr<JackPeer> peer_;
+  std::unique_ptr<JackPacedPeer> pacer_;
+  std::unique_ptr<PtyRunner> run_;
+  std::thread reader_;
+  std::atomic<bool> reading_{true};
+  std::mutex got_mutex_;
+  std::vector<uint8_t> got_;
+  Clock::time_point first_{}, last_{};
 };
 
 // The Midi Reader waiting for bytes that do not come.
 void BM_ReaderIdleCpu(benchmark::State& state) {
-  const bool jack = state.range(0) != 0;
   for (auto _ : state) {
-    Rig rig(jack);
-    if (!rig.error.empty()) {
-      state.SkipWithError(rig.error.c_str());
-      return;
-    }
-    PtyRunner& run = *rig.run;
-    run.Send("\x1b[17~");  // F6
-    run.WaitFor([&] { return Shows(run, "File Path or Name Error"); }, kDeadlineMs);
-    run.Send("x");
-    run.WaitFor([&] { return Shows(run, " File:"); }, kDeadlineMs);
-    run.Send("CAP.HEX\r");
-    if (!run.WaitFor([&] { return Shows(run, "Collecting HEX"); }, kDeadlineMs)) {
-      state.SkipWithError("the capture screen did not come");
-      return;
-    }
-    CpuShareOver(run, 1.0);
-    state.counters["cpu_percent"] = CpuShareOver(run, 10.0);
+    Rig rig(state, RigSpec(LinkArg(state), Tool::kReader));
+    if (!rig.ok()) return;
+    state.counters["cpu_percent"] = rig.SettledCpuShare();
   }
 }
 BENCHMARK(BM_ReaderIdleCpu)->ArgName("jack")->Arg(0)->Arg(1)->Iterations(1)->UseRealTime()
@@ -161,42 +328,56 @@ BENCHMARK(BM_ReaderIdleCpu)->ArgName("jack")->Arg(0)->Arg(1)->Iterations(1)->Use
 // SysEx & Catch waiting for the answer, which does not come.
 void BM_CatchIdleCpu(benchmark::State& state) {
   for (auto _ : state) {
-    Rig rig(true);
-    if (!rig.error.empty()) {
-      state.SkipWithError(rig.error.c_str());
-      return;
-    }
-    PtyRunner& run = *rig.run;
-    run.Send("\x1bOS");  // F4
-    run.WaitFor([&] { return Shows(run, "Create Ten Byte System Exclusive"); }, kDeadlineMs);
-    run.Send("\x1b[C");
-    run.WaitFor([&] { return Shows(run, "File Path or Name Error"); }, kDeadlineMs);
-    run.Send("x");
-    run.WaitFor([&] { return Shows(run, "File:"); }, kDeadlineMs);
-    run.Send("C:\\REPLY.HEX\r");
-    if (!run.WaitFor([&] { return rig.peer->ReceivedCount() >= 10; }, kDeadlineMs)) {
-      state.SkipWithError("the SysEx did not reach the peer");
-      return;
-    }
-    CpuShareOver(run, 1.0);
-    state.counters["cpu_percent"] = CpuShareOver(run, 10.0);
+    Rig rig(state, RigSpec(Link::kJack, Tool::kCatch));
+    if (!rig.ok()) return;
+    state.counters["cpu_percent"] = rig.SettledCpuShare();
   }
 }
 BENCHMARK(BM_CatchIdleCpu)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
-// BulkDump of a file of VZ_BULK_BENCH_KB kilobytes (1024 unless set) with both delays at 0,
-// to a raw FIFO read by this program or to a JACK peer: the rate the peer saw, the CPU
-// share of the program over the send, and every byte checked.
-void BM_BulkDumpAtZeroDelay(benchmark::State& state) {
-  const bool jack = state.range(0) != 0;
-  const char* kb_text = std::getenv("VZ_BULK_BENCH_KB");
-  // Whole messages only: a link that carries messages cannot carry half of one.
-  const size_t bytes = static_cast<size_t>(kb_text ? std::atol(kb_text) : 1024) * 1024 / 6 * 6;
+// The MIDI Interpreter waiting for messages that do not come.
+void BM_InterpreterIdleCpu(benchmark::State& state) {
+  for (auto _ : state) {
+    Rig rig(state, RigSpec(LinkArg(state), Tool::kInterpreter));
+    if (!rig.ok()) return;
+    state.counters["cpu_percent"] = rig.SettledCpuShare();
+  }
+}
+BENCHMARK(BM_InterpreterIdleCpu)->ArgName("jack")->Arg(0)->Arg(1)->Iterations(1)
+    ->UseRealTime()->Unit(benchmark::kSecond);
+
+// The MIDI Interpreter decoding a note every 10 ms from a JACK peer: the CPU share while the
+// notes come, and the last note's line on the screen once the peer has played them all.
+void BM_InterpreterNoteEvery10Ms(benchmark::State& state) {
+  constexpr double kPlaySeconds = 13.0;  // a second to settle, ten measured, two to spare
+  for (auto _ : state) {
+    // Three bytes every 10 ms.
+    Rig rig(state, RigSpec(Link::kJackPaced, Tool::kInterpreter).Paced(300.0, kPlaySeconds));
+    if (!rig.ok()) return;
+    rig.pacer().Start();
+    state.counters["cpu_percent"] = rig.SettledCpuShare();
+    // The peer's last message: note on or off, the key and the velocity it carries.
+    const auto& stream = rig.pacer().stream();
+    const uint8_t* last = stream.data() + stream.size() - 3;
+    std::string label = last[0] == 0x90 ? "Note On" : "Note Off";
+    label.resize(20, ' ');
+    const std::string line = label + "Channel=1 key=" + std::to_string(last[1]) +
+                             " velocity=" + std::to_string(last[2]);
+    if (!rig.run().WaitFor([&] { return rig.pacer().Done() && rig.Shows(line); },
+                           kDeadlineMs)) {
+      state.SkipWithError(("the last note was not shown: " + line).c_str());
+    }
+  }
+}
+BENCHMARK(BM_InterpreterNoteEvery10Ms)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+// The file BulkDump sends: bytes of notes on and off (whole messages only: a link that
+// carries messages cannot carry half of one), sixteen items a line.
+std::pair<std::vector<uint8_t>, std::string> BulkDumpFile(size_t bytes) {
+  const uint8_t pattern[6] = {0x90, 0x3C, 0x40, 0x80, 0x3C, 0x00};
   std::vector<uint8_t> sent;
   std::string text;
-  // Notes on and off, sixteen items a line: every byte is carried by every link.
-  const uint8_t pattern[6] = {0x90, 0x3C, 0x40, 0x80, 0x3C, 0x00};
-  for (size_t i = 0; i < bytes; ++i) {
+  for (size_t i = 0; i < bytes / 6 * 6; ++i) {
     const uint8_t b = pattern[i % 6];
     sent.push_back(b);
     char item[4];
@@ -204,81 +385,30 @@ void BM_BulkDumpAtZeroDelay(benchmark::State& state) {
     text += item;
     if (i % 16 == 15) text += "\r\n";
   }
+  return {sent, text};
+}
+
+// BulkDump of a file of VZ_BULK_BENCH_KB kilobytes (1024 unless set) with both delays at 0,
+// to a raw FIFO read by this program or to a JACK peer: the rate the peer saw, the CPU
+// share of the program over the send, and every byte checked.
+void BM_BulkDumpAtZeroDelay(benchmark::State& state) {
+  const char* kb_text = std::getenv("VZ_BULK_BENCH_KB");
+  const auto [sent, text] = BulkDumpFile(static_cast<size_t>(kb_text ? std::atol(kb_text) : 1024) *
+                                         1024);
   for (auto _ : state) {
-    Rig rig(jack, bytes + 64);
-    if (!rig.error.empty()) {
-      state.SkipWithError(rig.error.c_str());
-      return;
-    }
-    rig.home.Write("DUMP.HEX", text);
-    // On raw, the card's output goes to a FIFO this program reads.
-    std::vector<uint8_t> got;
-    std::atomic<bool> reading{true};
-    Clock::time_point first{}, last{};
-    std::thread reader;
-    int out_fd = -1;
-    if (!jack) {
-      rig.run.reset();
-      const std::string out_fifo = (rig.home.path() / "out.fifo").string();
-      mkfifo(out_fifo.c_str(), 0600);
-      out_fd = open(out_fifo.c_str(), O_RDWR | O_NONBLOCK);
-      reader = std::thread([&] {
-        uint8_t buf[4096];
-        while (reading) {
-          const ssize_t n = read(out_fd, buf, sizeof buf);
-          if (n > 0) {
-            const auto now = Clock::now();
-            if (got.empty()) first = now;
-            last = now;
-            got.insert(got.end(), buf, buf + n);
-          } else {
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-          }
-        }
-      });
-      rig.run = std::make_unique<PtyRunner>(
-          Binary(), std::vector<std::string>{"--no-sound", "--midi-in", "raw:" + rig.in_fifo,
-                                             "--midi-out", "raw:" + out_fifo},
-          25, 80, Env(rig.home, rig.state), rig.home.path().string());
-      ToMenu(*rig.run);
-    }
-    PtyRunner& run = *rig.run;
-    // F5 asks for the file, then BulkDump's own prompt proposes it: Enter sends.
-    run.Send("\x1b[15~");
-    run.WaitFor([&] { return Shows(run, "Send File:"); }, kDeadlineMs);
-    run.Send("C:\\DUMP.HEX\r");
-    run.WaitFor([&] { return Shows(run, "File:C:\\DUMP.HEX"); }, kDeadlineMs);
-    run.Send("\r");
-    auto received = [&] { return jack ? rig.peer->ReceivedCount() : got.size(); };
-    if (!run.WaitFor([&] { return received() > 0; }, kDeadlineMs)) {
-      state.SkipWithError(("nothing reached the peer:\n" + run.screen().Screen()).c_str());
-      reading = false;
-      if (reader.joinable()) reader.join();
-      return;
-    }
-    const double cpu0 = CpuSeconds(run.pid());
+    Rig rig(state, RigSpec(LinkArg(state), Tool::kBulkDump)
+                       .File("DUMP.HEX", text)
+                       .RecordOutput(sent.size() + 64));
+    if (!rig.ok()) return;
+    const double cpu0 = CpuSeconds(rig.run().pid());
     const auto t0 = Clock::now();
-    const int limit_ms = static_cast<int>(static_cast<double>(bytes) / kWireBytesPerSecond *
-                                          2000.0) + kDeadlineMs;
-    run.WaitFor([&] { return received() >= bytes; }, limit_ms);
-    const double cpu = CpuSeconds(run.pid()) - cpu0;
+    const int limit_ms = static_cast<int>(static_cast<double>(sent.size()) /
+                                          kWireBytesPerSecond * 2000.0) + kDeadlineMs;
+    rig.run().WaitFor([&] { return rig.ReceivedCount() >= sent.size(); }, limit_ms);
+    const double cpu = CpuSeconds(rig.run().pid()) - cpu0;
     const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-    double seconds = 0;
-    std::vector<uint8_t> arrived;
-    if (jack) {
-      const auto events = rig.peer->Events();
-      if (events.size() >= 2) {
-        seconds = static_cast<double>(events.back().frame - events.front().frame) /
-                  rig.peer->SampleRate();
-      }
-      arrived = rig.peer->Received();
-    } else {
-      reading = false;
-      reader.join();
-      seconds = std::chrono::duration<double>(last - first).count();
-      arrived = got;
-      close(out_fd);
-    }
+    const std::vector<uint8_t> arrived = rig.Received();
+    const double seconds = rig.FirstToLastSeconds();
     // From the first byte's arrival to the last's: bytes - 1 byte times of the wire.
     const double rate = seconds > 0 ? static_cast<double>(arrived.size() - 1) / seconds : 0;
     state.counters["bytes"] = static_cast<double>(arrived.size());
@@ -294,7 +424,7 @@ void BM_BulkDumpAtZeroDelay(benchmark::State& state) {
                               std::to_string(at);
       state.SkipWithError(why.c_str());
     }
-    run.WaitFor([&] { return Shows(run, "Total bytes sent"); }, kDeadlineMs);
+    rig.WaitToShow("Total bytes sent");
   }
 }
 BENCHMARK(BM_BulkDumpAtZeroDelay)->ArgName("jack")->Arg(0)->Arg(1)->Iterations(1)
@@ -306,45 +436,27 @@ BENCHMARK(BM_BulkDumpAtZeroDelay)->ArgName("jack")->Arg(0)->Arg(1)->Iterations(1
 void BM_CaptureFromJackPeer(benchmark::State& state) {
   const double times_the_wire = static_cast<double>(state.range(0));
   for (auto _ : state) {
-    if (JackServer::FindJackd().empty() || !JackServerUp()) {
-      state.SkipWithError("no JACK server could be started");
-      return;
-    }
-    JackPacedPeer pacer("pacer", kWireBytesPerSecond * times_the_wire, 10.0);
-    TempDir home, xdg;
-    home.Write("MOX_IME.CFG", "0330\r\n2\r\n");
-    PtyRunner run(Binary(), {"--no-sound", "--midi", "jack:pacer"}, 25, 80, Env(home, xdg),
-                  home.path().string());
-    if (!pacer.ok() || !ToMenu(run)) {
-      state.SkipWithError("no peer or no menu");
-      return;
-    }
-    run.Send("\x1b[17~");  // F6
-    run.WaitFor([&] { return Shows(run, "File Path or Name Error"); }, kDeadlineMs);
-    run.Send("x");
-    run.WaitFor([&] { return Shows(run, " File:"); }, kDeadlineMs);
-    run.Send("CAP.HEX\r");
-    if (!run.WaitFor([&] { return Shows(run, "Collecting HEX"); }, kDeadlineMs)) {
-      state.SkipWithError("the capture screen did not come");
-      return;
-    }
+    Rig rig(state, RigSpec(Link::kJackPaced, Tool::kReader)
+                       .Paced(kWireBytesPerSecond * times_the_wire, 10.0));
+    if (!rig.ok()) return;
+    const auto& stream = rig.pacer().stream();
     const std::string total = "Total bytes received = " +
-                               std::string(15 - std::to_string(pacer.stream().size()).size(), ' ') +
-                               std::to_string(pacer.stream().size());
-    const double cpu0 = CpuSeconds(run.pid());
+                              std::string(15 - std::to_string(stream.size()).size(), ' ') +
+                              std::to_string(stream.size());
+    const double cpu0 = CpuSeconds(rig.run().pid());
     const auto t0 = Clock::now();
-    pacer.Start();
-    const bool all = run.WaitFor([&] { return Shows(run, total); }, 120'000);
+    rig.pacer().Start();
+    const bool all = rig.WaitToShow(total, 120'000);
     const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-    const double cpu = CpuSeconds(run.pid()) - cpu0;
-    const bool lost = Shows(run, "lost");
-    run.Send(" ");
-    run.WaitFor([&] { return Shows(run, "Scan through HEX file"); }, kDeadlineMs);
-    run.Send("n");
-    run.WaitFor([&] { return Shows(run, " HOT KEYS "); }, kDeadlineMs);
+    const double cpu = CpuSeconds(rig.run().pid()) - cpu0;
+    const bool lost = rig.Shows("lost");
+    rig.run().Send(" ");
+    rig.WaitToShow("Scan through HEX file");
+    rig.run().Send("n");
+    rig.WaitToShow(" HOT KEYS ");
     std::string expected;
     int on_line = 0;
-    for (uint8_t b : pacer.stream()) {
+    for (uint8_t b : stream) {
       char item[4];
       std::snprintf(item, sizeof item, "%02X ", b);
       expected += item;
@@ -353,10 +465,10 @@ void BM_CaptureFromJackPeer(benchmark::State& state) {
         on_line = 0;
       }
     }
-    state.counters["bytes"] = static_cast<double>(pacer.stream().size());
+    state.counters["bytes"] = static_cast<double>(stream.size());
     state.counters["seconds_to_take_all"] = wall;
     state.counters["cpu_percent"] = cpu / wall * 100.0;
-    if (!all || lost || home.Read("CAP.HEX") != expected) {
+    if (!all || lost || rig.home().Read("CAP.HEX") != expected) {
       state.SkipWithError("the capture is not byte-exact");
     }
   }

@@ -1,11 +1,12 @@
 // The few ALSA sequencer calls the sequencer link makes, behind one interface: the real
 // sequencer in use, a scripted one in tests (a machine without /dev/snd/seq still tests the
-// link's framing, its loss and its reconnection).
+// link's framing, its loss, its reconnection and its rejoining a sequencer that came back).
 #pragma once
 
 #include <alsa/asoundlib.h>
 #include <poll.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,9 +39,19 @@ class SeqCalls {
   virtual int Connect(int our_port, const snd_seq_addr_t& addr, bool from) = 0;
 };
 
+// Opens the sequencer again once it has gone away entirely: a new client with the same name
+// and ports; nullptr while there is no sequencer to open.
+using SeqOpener = std::function<std::unique_ptr<SeqCalls>()>;
+
+// How often a link whose sequencer has gone asks for it again.
+constexpr int kSeqRejoinEveryMs = 250;
+
 // The sequencer link over any SeqCalls: connects the named ports in options, listens to
-// the announcements, and starts its input thread. nullptr and a message on failure.
+// the announcements, and starts its input thread. nullptr and a message on failure. When
+// the sequencer fails, the link is lost and (with a reopen) opens it again on the program's
+// thread, at most every kSeqRejoinEveryMs, connecting the named ports again.
 std::unique_ptr<pc::MidiLink> MakeAlsaSeqLink(std::unique_ptr<SeqCalls> seq,
-                                              const AlsaLinkOptions& options, std::string& error);
+                                              const AlsaLinkOptions& options, std::string& error,
+                                              SeqOpener reopen);
 
 }  // namespace vz::host

@@ -1,6 +1,7 @@
 // The ALSA sequencer link: the program's thread frames the card's bytes into messages and
 // sends each as an event; an input thread decodes arriving events and watches the
-// sequencer's announcements for named ports that go and come back.
+// sequencer's announcements for named ports that go and come back. A sequencer that goes
+// away entirely is opened again, on the program's thread, when it is back.
 #include "host/midi_alsa.h"
 
 #include <alsa/asoundlib.h>
@@ -10,6 +11,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <thread>
@@ -80,24 +82,35 @@ bool ConnectNamed(SeqCalls& seq, const NamedPort& named, std::string& how, std::
   return true;
 }
 
+// "ALSA sequencer 129:0": our client and input port, as the link describes itself.
+std::string SeqName(const SeqCalls& seq) {
+  return "ALSA sequencer " + std::to_string(seq.Client()) + ":" + std::to_string(seq.InPort());
+}
+
+// Subscribes our private port to the sequencer's announcements of ports and clients coming
+// and going. Without them the link still works; it just cannot tell.
+void HearAnnouncements(SeqCalls& seq) {
+  const snd_seq_addr_t announce{SND_SEQ_CLIENT_SYSTEM, SND_SEQ_PORT_SYSTEM_ANNOUNCE};
+  seq.Connect(seq.AnnouncePort(), announce, true);
+}
+
 class AlsaSeqLink : public pc::MidiLink, private MidiEventSink {
  public:
-  AlsaSeqLink(std::unique_ptr<SeqCalls> seq, snd_midi_event_t* encoder,
-              snd_midi_event_t* decoder, int wake_fd, std::string description,
+  AlsaSeqLink(std::unique_ptr<SeqCalls> seq, SeqOpener reopen, snd_midi_event_t* encoder,
+              snd_midi_event_t* decoder, int wake_fd, std::string connected,
               std::vector<NamedPort> named)
       : seq_(std::move(seq)),
+        reopen_(std::move(reopen)),
         encoder_(encoder),
         decoder_(decoder),
         wake_fd_(wake_fd),
-        description_(std::move(description)),
+        connected_(std::move(connected)),
+        description_(SeqName(*seq_) + connected_),
         named_(std::move(named)) {
-    thread_ = std::thread([this] { Run(); });
+    StartInput();
   }
   ~AlsaSeqLink() override {
-    stop_ = true;
-    const uint64_t one = 1;
-    [[maybe_unused]] ssize_t n = write(wake_fd_, &one, sizeof one);
-    thread_.join();
+    StopInput();
     SendHeld();
     snd_midi_event_free(encoder_);
     snd_midi_event_free(decoder_);
@@ -141,15 +154,24 @@ class AlsaSeqLink : public pc::MidiLink, private MidiEventSink {
   bool Output(snd_seq_event_t& event);
   void SendHeld();
   void Lose();
+  void Leave();
+  bool Rejoin();
   void Maintain();
+  void StartInput();
+  void StopInput();
   void Run();
 
+  // Replaced only on the program's thread while no input thread runs; null while the
+  // sequencer is gone and not yet back. Never null while gone_ is false.
   std::unique_ptr<SeqCalls> seq_;
+  SeqOpener reopen_;           // empty: a sequencer that goes is not looked for again
   snd_midi_event_t* encoder_;  // the program's thread only
-  snd_midi_event_t* decoder_;  // the input thread only
+  snd_midi_event_t* decoder_;  // the input thread only (reset between two of them)
   int wake_fd_;
-  std::string description_;
+  std::string connected_;    // " with synth" and the like, as the named ports were first found
+  std::string description_;  // the program's thread only
   std::vector<NamedPort> named_;  // the program's thread only
+  std::chrono::steady_clock::time_point next_try_{};  // the next rejoin may not come sooner
   MidiFramer framer_{kPieceBytes};
   ByteQueue in_;
   std::deque<HeldEvent> held_;
@@ -209,6 +231,59 @@ void AlsaSeqLink::Lose() {
   held_.clear();
 }
 
+void AlsaSeqLink::StartInput() {
+  thread_ = std::thread([this] { Run(); });
+}
+
+// Stops the input thread and waits for it (it may have ended on its own when the sequencer
+// failed under it).
+void AlsaSeqLink::StopInput() {
+  if (!thread_.joinable()) return;
+  stop_ = true;
+  const uint64_t one = 1;
+  [[maybe_unused]] ssize_t n = write(wake_fd_, &one, sizeof one);
+  thread_.join();
+  stop_ = false;
+}
+
+// The sequencer has gone (the input thread or a send found it failed): the input thread ends,
+// what waited for the sequencer is counted, a message half made when it went is ended as the
+// card's reset ends one (counted, never finished with bytes sent after the return), and our
+// client is closed.
+void AlsaSeqLink::Leave() {
+  StopInput();
+  Lose();
+  framer_.EndStream(*this);  // gone_: whatever it would send is counted as not carried
+  seq_.reset();
+}
+
+// Asks for the sequencer again, at most every kSeqRejoinEveryMs: a new client with our ports,
+// listening to the announcements before the named ports are looked up (so one that appears
+// meanwhile is still connected), then a fresh input thread. A named port not there yet keeps
+// the link lost until it comes.
+bool AlsaSeqLink::Rejoin() {
+  const auto now = std::chrono::steady_clock::now();
+  if (now < next_try_) return false;
+  next_try_ = now + std::chrono::milliseconds(kSeqRejoinEveryMs);
+  std::unique_ptr<SeqCalls> seq = reopen_();
+  if (!seq) return false;
+  seq_ = std::move(seq);
+  HearAnnouncements(*seq_);
+  ports_changed_ = false;
+  bool missing = false;
+  for (const NamedPort& named : named_) {
+    std::string how, error;
+    if (!ConnectNamed(*seq_, named, how, error)) missing = true;
+  }
+  port_missing_ = missing;
+  description_ = SeqName(*seq_) + connected_;
+  snd_midi_event_reset_decode(decoder_);
+  // Before the thread starts, so a sequencer that fails again at once is seen as lost.
+  gone_ = false;
+  StartInput();
+  return true;
+}
+
 void AlsaSeqLink::SendHeld() {
   while (!held_.empty() && !gone_) {
     HeldEvent& held = held_.front();
@@ -218,10 +293,16 @@ void AlsaSeqLink::SendHeld() {
   }
 }
 
-// After an announcement: each named port is looked up by its name again and connected where
-// it is not; one that is not there keeps the link lost until it comes back.
+// Runs on the program's thread with every Send, Receive and Settle. Once the sequencer has
+// gone, the link leaves it and asks for it again now and then. After an announcement, each
+// named port is looked up by its name again and connected where it is not; one that is not
+// there keeps the link lost until it comes back.
 void AlsaSeqLink::Maintain() {
-  if (gone_ || !ports_changed_.exchange(false)) return;
+  if (gone_) {
+    if (seq_) Leave();
+    if (!reopen_ || !Rejoin()) return;
+  }
+  if (!ports_changed_.exchange(false)) return;
   bool missing = false;
   for (const NamedPort& named : named_) {
     std::string how, error;
@@ -328,9 +409,9 @@ class RealSeqCalls : public SeqCalls {
 }  // namespace
 
 std::unique_ptr<pc::MidiLink> MakeAlsaSeqLink(std::unique_ptr<SeqCalls> seq,
-                                              const AlsaLinkOptions& options, std::string& error) {
-  std::string description =
-      "ALSA sequencer " + std::to_string(seq->Client()) + ":" + std::to_string(seq->InPort());
+                                              const AlsaLinkOptions& options, std::string& error,
+                                              SeqOpener reopen) {
+  std::string connected;
   std::vector<NamedPort> named;
   if (!options.connect_both.empty()) named.push_back({options.connect_both, false, false, true});
   if (!options.connect_from.empty()) named.push_back({options.connect_from, true, false, false});
@@ -338,12 +419,9 @@ std::unique_ptr<pc::MidiLink> MakeAlsaSeqLink(std::unique_ptr<SeqCalls> seq,
   for (const NamedPort& port : named) {
     std::string how;
     if (!ConnectNamed(*seq, port, how, error)) return nullptr;
-    description += how + port.name;
+    connected += how + port.name;
   }
-  // The announcements tell when a named port goes away or comes back. Without them the link
-  // still works; it just cannot tell.
-  const snd_seq_addr_t announce{SND_SEQ_CLIENT_SYSTEM, SND_SEQ_PORT_SYSTEM_ANNOUNCE};
-  seq->Connect(seq->AnnouncePort(), announce, true);
+  HearAnnouncements(*seq);
   snd_midi_event_t* encoder = nullptr;
   snd_midi_event_t* decoder = nullptr;
   if (snd_midi_event_new(kPieceBytes, &encoder) < 0 || snd_midi_event_new(16, &decoder) < 0) {
@@ -359,11 +437,15 @@ std::unique_ptr<pc::MidiLink> MakeAlsaSeqLink(std::unique_ptr<SeqCalls> seq,
     error = "cannot make an event descriptor";
     return nullptr;
   }
-  return std::make_unique<AlsaSeqLink>(std::move(seq), encoder, decoder, wake,
-                                       std::move(description), std::move(named));
+  return std::make_unique<AlsaSeqLink>(std::move(seq), std::move(reopen), encoder, decoder,
+                                       wake, std::move(connected), std::move(named));
 }
 
-std::unique_ptr<pc::MidiLink> OpenAlsaSeqLink(const AlsaLinkOptions& options, std::string& error) {
+namespace {
+
+// A new client of the sequencer with our name and our three ports; nullptr and a message
+// when there is no sequencer or it refuses the ports.
+std::unique_ptr<SeqCalls> OpenRealSeq(const std::string& client_name, std::string& error) {
   QuietMidiLibraries();
   snd_seq_t* seq = nullptr;
   const int err = snd_seq_open(&seq, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK);
@@ -372,7 +454,7 @@ std::unique_ptr<pc::MidiLink> OpenAlsaSeqLink(const AlsaLinkOptions& options, st
     error = std::string("no ALSA sequencer: ") + snd_strerror(err);
     return nullptr;
   }
-  snd_seq_set_client_name(seq, options.client_name.c_str());
+  snd_seq_set_client_name(seq, client_name.c_str());
   // A larger input pool lets a fast sender's burst wait in the kernel until the input thread
   // takes it (the sequencer drops what overruns the pool). Refused, the default stays.
   snd_seq_set_client_pool_input(seq, 1000);
@@ -384,13 +466,26 @@ std::unique_ptr<pc::MidiLink> OpenAlsaSeqLink(const AlsaLinkOptions& options, st
   const int announce_port = snd_seq_create_simple_port(
       seq, "announcements", SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_NO_EXPORT,
       SND_SEQ_PORT_TYPE_APPLICATION);
+  TakeMidiLibraryMessage();
   if (in_port < 0 || out_port < 0 || announce_port < 0) {
     snd_seq_close(seq);
     error = "cannot create the ALSA sequencer ports";
     return nullptr;
   }
-  return MakeAlsaSeqLink(std::make_unique<RealSeqCalls>(seq, in_port, out_port, announce_port),
-                         options, error);
+  return std::make_unique<RealSeqCalls>(seq, in_port, out_port, announce_port);
+}
+
+}  // namespace
+
+std::unique_ptr<pc::MidiLink> OpenAlsaSeqLink(const AlsaLinkOptions& options, std::string& error) {
+  std::unique_ptr<SeqCalls> seq = OpenRealSeq(options.client_name, error);
+  if (!seq) return nullptr;
+  // Once the sequencer has gone, the link opens a new client under the same name.
+  SeqOpener reopen = [name = options.client_name]() {
+    std::string unused;
+    return OpenRealSeq(name, unused);
+  };
+  return MakeAlsaSeqLink(std::move(seq), options, error, std::move(reopen));
 }
 
 bool AlsaSequencerPresent() {

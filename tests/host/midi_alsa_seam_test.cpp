@@ -1,12 +1,14 @@
 // The ALSA sequencer link over a scripted sequencer: how the card's bytes become events, what
-// forms no event is counted, a failing sequencer loses the link, and a named port that goes
-// and comes back is connected again. Runs where there is no /dev/snd/seq.
+// forms no event is counted, a failing sequencer loses the link and is joined again when it
+// comes back, and a named port that goes and comes back is connected again. Runs where there
+// is no /dev/snd/seq.
 #include <gtest/gtest.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <set>
@@ -46,6 +48,12 @@ struct Script {
   std::deque<Arrival> arriving;
   int output_error = 0;
   int input_error = 0;
+  // The sequencer's lives: each time it goes away entirely, the clients of the last one fail
+  // with -ENODEV, and it refuses `refusals` openings before it is back.
+  int life = 0;
+  int refusals = 0;
+  int open_calls = 0;  // openings the link asked for after the first
+  int clients = 0;     // ScriptedSeqs not yet closed
   int wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   ~Script() { close(wake); }
 
@@ -57,7 +65,14 @@ struct Script {
     const uint64_t one = 1;
     [[maybe_unused]] ssize_t n = write(wake, &one, sizeof one);
   }
+  // Comes to our announcement port only while it listens to the sequencer's announcements.
   void Announce(unsigned char type, int client, int port) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      const auto heard = std::make_tuple(kAnnounce, int{SND_SEQ_CLIENT_SYSTEM},
+                                         int{SND_SEQ_PORT_SYSTEM_ANNOUNCE}, true);
+      if (!subscriptions.count(heard)) return;
+    }
     snd_seq_event_t event;
     snd_seq_ev_clear(&event);
     event.type = type;
@@ -87,6 +102,24 @@ struct Script {
     }
     Announce(SND_SEQ_EVENT_PORT_START, client, port);
   }
+  // The sequencer goes away entirely: every subscription with it, and its clients fail.
+  // wake_input: the link's input thread is woken to find it (else only a send finds it).
+  void GoAway(int refusals_before_back, bool wake_input = true) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      ++life;
+      refusals = refusals_before_back;
+      subscriptions.clear();
+    }
+    if (!wake_input) return;
+    const uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = write(wake, &one, sizeof one);
+  }
+  template <typename T>
+  T Get(const T& field) {
+    std::lock_guard<std::mutex> lock(mutex);
+    return field;
+  }
   std::vector<Bytes> Sent() {
     std::lock_guard<std::mutex> lock(mutex);
     return sent;
@@ -99,17 +132,26 @@ struct Script {
 
 class ScriptedSeq : public SeqCalls {
  public:
+  // A client of the sequencer's life now; its number grows with each life (129, 133, ...).
   explicit ScriptedSeq(std::shared_ptr<Script> script) : s_(std::move(script)) {
     snd_midi_event_new(16, &decoder_);
     snd_midi_event_no_status(decoder_, 1);
+    std::lock_guard<std::mutex> lock(s_->mutex);
+    life_ = s_->life;
+    ++s_->clients;
   }
-  ~ScriptedSeq() override { snd_midi_event_free(decoder_); }
-  int Client() const override { return kClient; }
+  ~ScriptedSeq() override {
+    snd_midi_event_free(decoder_);
+    std::lock_guard<std::mutex> lock(s_->mutex);
+    --s_->clients;
+  }
+  int Client() const override { return kClient + 4 * life_; }
   int InPort() const override { return kIn; }
   int OutPort() const override { return kOut; }
   int AnnouncePort() const override { return kAnnounce; }
   int Output(snd_seq_event_t& event) override {
     std::lock_guard<std::mutex> lock(s_->mutex);
+    if (life_ != s_->life) return -ENODEV;
     if (s_->output_error) return s_->output_error;
     EXPECT_EQ(event.source.port, kOut);
     if (event.type == SND_SEQ_EVENT_SYSEX) {
@@ -124,6 +166,7 @@ class ScriptedSeq : public SeqCalls {
   }
   int Input(snd_seq_event_t** event) override {
     std::lock_guard<std::mutex> lock(s_->mutex);
+    if (life_ != s_->life) return -ENODEV;
     if (s_->input_error) return s_->input_error;
     if (s_->arriving.empty()) {
       uint64_t value;
@@ -142,6 +185,7 @@ class ScriptedSeq : public SeqCalls {
   std::vector<pollfd> PollFds() override { return {pollfd{s_->wake, POLLIN, 0}}; }
   int FindPort(const std::string& name, snd_seq_addr_t& addr, unsigned& caps) override {
     std::lock_guard<std::mutex> lock(s_->mutex);
+    if (life_ != s_->life) return -ENODEV;
     const auto it = s_->ports.find(name);
     if (it == s_->ports.end()) return -ENOENT;
     addr = it->second.addr;
@@ -150,6 +194,7 @@ class ScriptedSeq : public SeqCalls {
   }
   int Connect(int our_port, const snd_seq_addr_t& addr, bool from) override {
     std::lock_guard<std::mutex> lock(s_->mutex);
+    if (life_ != s_->life) return -ENODEV;
     const auto key = std::make_tuple(our_port, int{addr.client}, int{addr.port}, from);
     s_->connect_calls.push_back(key);
     return s_->subscriptions.insert(key).second ? 0 : -EBUSY;
@@ -158,12 +203,33 @@ class ScriptedSeq : public SeqCalls {
  private:
   std::shared_ptr<Script> s_;
   snd_midi_event_t* decoder_ = nullptr;
+  int life_ = 0;
   Script::Arrival current_;
 };
 
+// The link as the program has it: it opens the scripted sequencer again once it has gone,
+// which refuses while its refusals last.
 std::unique_ptr<pc::MidiLink> Open(const std::shared_ptr<Script>& script,
                                    const AlsaLinkOptions& options, std::string& error) {
-  return MakeAlsaSeqLink(std::make_unique<ScriptedSeq>(script), options, error);
+  SeqOpener reopen = [script]() -> std::unique_ptr<SeqCalls> {
+    {
+      std::lock_guard<std::mutex> lock(script->mutex);
+      ++script->open_calls;
+      if (script->refusals > 0) {
+        --script->refusals;
+        return nullptr;
+      }
+    }
+    return std::make_unique<ScriptedSeq>(script);
+  };
+  return MakeAlsaSeqLink(std::make_unique<ScriptedSeq>(script), options, error,
+                         std::move(reopen));
+}
+
+// The threads this process runs now.
+size_t Threads() {
+  const std::filesystem::directory_iterator tasks("/proc/self/task");
+  return static_cast<size_t>(std::distance(begin(tasks), end(tasks)));
 }
 
 // Calls Receive (as the card does at every safe point) until the health is as asked.
@@ -257,7 +323,7 @@ TEST(AlsaSeqLinkScripted, ABusySequencerHoldsEventsAFailedOneLosesTheLink) {
 
   script->output_error = -EAGAIN;
   for (uint8_t b : {0xC0, 0x03}) link->Send(b);
-  script->output_error = -ENODEV;  // the sequencer has gone
+  script->GoAway(1'000'000);  // the sequencer has gone, not to come back in this test
   link->Receive(buf, sizeof buf);
   EXPECT_TRUE(link->Health().lost);
   for (uint8_t b : {0xC0, 0x04, 0xC0}) link->Send(b);
@@ -273,6 +339,7 @@ TEST(AlsaSeqLinkScripted, AFailingInputLosesTheLink) {
   {
     std::lock_guard<std::mutex> lock(script->mutex);
     script->input_error = -ENODEV;
+    script->refusals = 1'000'000;  // and it does not come back in this test
   }
   const uint64_t one = 1;
   [[maybe_unused]] ssize_t n = write(script->wake, &one, sizeof one);
@@ -322,6 +389,118 @@ TEST(AlsaSeqLinkScripted, ANamedPortThatGoesAndComesBackIsConnectedAgain) {
   std::lock_guard<std::mutex> lock(script->mutex);
   EXPECT_EQ(script->subscriptions.count({kIn, 131, 0, true}), 1u);
   EXPECT_EQ(script->subscriptions.count({kOut, 131, 0, false}), 1u);
+}
+
+// The sequencer goes away entirely (its device failed, our client with it), refuses to open
+// three times, then is back: the link is lost meanwhile and counts what is sent, asks again
+// only every kSeqRejoinEveryMs, and comes back with a new client, the named port connected
+// again and one input thread, the old one ended (also when it was still waiting, as it is
+// when a send is the first to find the sequencer gone).
+TEST(AlsaSeqLinkScripted, ASequencerThatGoesAwayIsJoinedAgainWhenItComesBack) {
+  struct Case {
+    const char* what;
+    bool input_finds_it;
+    Bytes sent_while_lost;  // after the note 90 3C that was open when the sequencer went
+  } cases[] = {
+      // The note open at the loss is dropped (2) and the bytes after it not carried (3).
+      {"the input thread finds it gone", true, {0x40, 0xC0, 0x02}},
+      // The send that completes the note finds it gone (3), the rest is not carried (2).
+      {"a send finds it gone", false, {0xC0, 0x02}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto script = std::make_shared<Script>();
+    script->ports["synth"] = {{130, 0}, kBothWays};
+    AlsaLinkOptions options;
+    options.connect_both = "synth";
+    const size_t threads_before = Threads();
+    std::string error;
+    auto link = Open(script, options, error);
+    ASSERT_TRUE(link) << error;
+    EXPECT_EQ(Threads(), threads_before + 1);
+    for (uint8_t b : {0xC0, 0x01, 0x90, 0x3C}) link->Send(b);
+
+    const auto went = Clock::now();
+    script->GoAway(3, c.input_finds_it);
+    if (!c.input_finds_it) link->Send(0x40);
+    ASSERT_TRUE(AwaitLost(*link, true));
+    uint8_t buf[16];
+    link->Receive(buf, sizeof buf);  // the link leaves the sequencer that went
+    EXPECT_EQ(Threads(), threads_before);
+    EXPECT_EQ(script->Get(script->clients), 0);
+    for (uint8_t b : c.sent_while_lost) link->Send(b);
+    EXPECT_EQ(link->Health().left_out, 5u);
+
+    ASSERT_TRUE(AwaitLost(*link, false));
+    const auto back_after_ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - went).count();
+    const int calls = script->Get(script->open_calls);
+    EXPECT_EQ(calls, 4);  // three refused, one taken
+    EXPECT_LE(calls, 1 + back_after_ms / kSeqRejoinEveryMs) << "asked again too often";
+    EXPECT_EQ(link->Describe(), "ALSA sequencer 133:0 with synth");
+    EXPECT_EQ(Threads(), threads_before + 1);
+    EXPECT_EQ(script->Get(script->clients), 1);
+    {
+      std::lock_guard<std::mutex> lock(script->mutex);
+      EXPECT_EQ(script->subscriptions,
+                (std::set<std::tuple<int, int, int, bool>>{
+                    {kIn, 130, 0, true},
+                    {kOut, 130, 0, false},
+                    {kAnnounce, SND_SEQ_CLIENT_SYSTEM, SND_SEQ_PORT_SYSTEM_ANNOUNCE, true}}));
+    }
+
+    // What is sent after the return arrives once; nothing from the loss is sent late.
+    for (uint8_t b : {0xC0, 0x05}) link->Send(b);
+    EXPECT_EQ(script->Sent(), (std::vector<Bytes>{{0xC0, 0x01}, {0xC0, 0x05}}));
+    EXPECT_EQ(link->Health().left_out, 5u);
+    // The new input thread takes what arrives.
+    snd_seq_event_t note;
+    snd_seq_ev_clear(&note);
+    snd_seq_ev_set_noteon(&note, 0, 0x3C, 0x40);
+    note.dest = {kClient + 4, kIn};
+    script->Arrive(note);
+    EXPECT_EQ(ReceiveAll(*link, 3), (Bytes{0x90, 0x3C, 0x40}));
+    EXPECT_FALSE(link->Health().lost);
+    EXPECT_EQ(script->Get(script->open_calls), 4);
+
+    link.reset();
+    EXPECT_EQ(Threads(), threads_before);
+    EXPECT_EQ(script->Get(script->clients), 0);
+  }
+}
+
+// The sequencer comes back before the named port does: the link stays lost until the port's
+// program starts again, which the new client hears announced.
+TEST(AlsaSeqLinkScripted, ANamedPortLaterThanTheSequencerIsConnectedWhenItComes) {
+  auto script = std::make_shared<Script>();
+  script->ports["synth"] = {{130, 0}, kBothWays};
+  AlsaLinkOptions options;
+  options.connect_both = "synth";
+  std::string error;
+  auto link = Open(script, options, error);
+  ASSERT_TRUE(link) << error;
+  {
+    std::lock_guard<std::mutex> lock(script->mutex);
+    script->ports.clear();  // the synth went with the sequencer
+  }
+  script->GoAway(0);
+  ASSERT_TRUE(AwaitLost(*link, true));
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  uint8_t buf[16];
+  while (script->Get(script->open_calls) == 0 && Clock::now() < deadline) {
+    link->Receive(buf, sizeof buf);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_EQ(script->Get(script->clients), 1);  // the sequencer is back, the synth is not
+  EXPECT_TRUE(link->Health().lost);
+  link->Send(0xFE);
+  EXPECT_EQ(script->Sent(), (std::vector<Bytes>{{0xFE}}));  // carried to whoever listens
+
+  script->AddPort("synth", 134, 0, kBothWays);
+  ASSERT_TRUE(AwaitLost(*link, false));
+  std::lock_guard<std::mutex> lock(script->mutex);
+  EXPECT_EQ(script->subscriptions.count({kIn, 134, 0, true}), 1u);
+  EXPECT_EQ(script->subscriptions.count({kOut, 134, 0, false}), 1u);
 }
 
 TEST(AlsaSeqLinkScripted, OpenFailuresSayWhy) {
