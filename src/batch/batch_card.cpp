@@ -69,12 +69,11 @@ BatchCard::~BatchCard() {
 }
 
 void BatchCard::Drain() {
-  // The last byte leaves the card's transmitter at the wire's pace, then nothing stays open
-  // in the link unseen.
-  for (int i = 0; i < 1000 && (card_->ReadStatus() & pc::Mpu401::kOutputBusy); ++i) {
+  link_->Settle();  // the sending is over: nothing stays open in the link unseen
+  // The card's transmit buffer empties at the wire's pace.
+  for (int i = 0; i < 1000 && !(card_->ReadStatus() & pc::Mpu401::kAllSent); ++i) {
     machine_->WaitUs(100);
   }
-  machine_->midi_link.Settle();
   machine_->DelayMs(kLinkSettleMs);
 }
 

@@ -502,18 +502,18 @@ void JackLink::DrainHeld() {
   }
 }
 
-void JackLink::Send(uint8_t byte) { SendLate(byte, 0); }
+void JackLink::Send(uint8_t byte) { SendAhead(byte, 0); }
 
-void JackLink::SendLate(uint8_t byte, uint64_t late_us) {
+void JackLink::SendAhead(uint8_t byte, uint64_t ahead_us) {
   State& s = *state_;
   Maintain();
   if (s.gone) {
     ++s.not_carried;
     return;
   }
-  // The byte is done when its last bit leaves the wire, counted from when it started.
-  const uint64_t done = jack_get_time() + kByteOnWireUs;
-  s.sink.SetStamp(done - std::min(late_us, done));
+  // The byte is done when its last bit leaves the wire; a later period carries a message
+  // stamped past the current one.
+  s.sink.SetStamp(jack_get_time() + ahead_us + kByteOnWireUs);
   s.framer.Frame(&byte, 1, s.sink);
   DrainHeld();
 }

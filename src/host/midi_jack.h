@@ -35,7 +35,7 @@ class JackLink : public pc::MidiLink {
   // again each second and carries on when it is back, connecting the named ports again (as
   // it does when a named port goes and comes back).
   void Send(uint8_t byte) override;
-  void SendLate(uint8_t byte, uint64_t late_us) override;
+  void SendAhead(uint8_t byte, uint64_t ahead_us) override;
   size_t Receive(uint8_t* out, size_t max) override;
   std::string Describe() const override;
   void SetArrivalBell(pc::ArrivalBell* bell) override;

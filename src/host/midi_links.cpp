@@ -19,7 +19,7 @@ class SplitLink : public pc::MidiLink {
   SplitLink(std::unique_ptr<pc::MidiLink> in, std::unique_ptr<pc::MidiLink> out)
       : in_(std::move(in)), out_(std::move(out)) {}
   void Send(uint8_t byte) override { out_->Send(byte); }
-  void SendLate(uint8_t byte, uint64_t late_us) override { out_->SendLate(byte, late_us); }
+  void SendAhead(uint8_t byte, uint64_t ahead_us) override { out_->SendAhead(byte, ahead_us); }
   void Settle() override { out_->Settle(); }
   size_t Receive(uint8_t* out, size_t max) override {
     uint8_t unused;

@@ -82,6 +82,16 @@ int MidiDriver::SendMidiByte(uint8_t byte) {
   return 1;
 }
 
+int MidiDriver::WaitMidiSent() {
+  const uint64_t deadline = machine_.NowUs() + kStatusWaitUs;
+  for (;;) {
+    const bool expired = machine_.NowUs() >= deadline;  // before the card, as above
+    if (machine_.In(status_port_) & kAllSent) return 1;
+    if (expired) return 0;
+    machine_.WaitUs(kPollUs);
+  }
+}
+
 int MidiDriver::SendMidiCommand(uint8_t command) {
   pc::Cpu& cpu = machine_.cpu;
   const uint16_t flags = cpu.SaveFlags();

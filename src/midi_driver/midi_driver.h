@@ -21,6 +21,7 @@ enum class ByteHandler { kIgnore, kBuffer, kParse };
 class MidiDriver {
  public:
   static constexpr uint8_t kOutputBusy = 0x40;     // status bit 6: the card cannot take a byte
+  static constexpr uint8_t kAllSent = 0x20;        // status bit 5: every byte has left the wire
   static constexpr uint8_t kNothingToRead = 0x80;  // status bit 7: no byte waiting
   static constexpr uint8_t kReset = 0xFF;
   static constexpr uint8_t kVersionRequest = 0xAC;
@@ -53,6 +54,10 @@ class MidiDriver {
   void MidiClose();
   // Waits for output ready, then writes the byte: 1 sent, 0 timed out (the byte is lost).
   int SendMidiByte(uint8_t byte);
+  // Waits until every byte written has left the card's wire (its transmit buffer holds up to
+  // eight), so a pause that follows counts from the end of the last byte. 1, or 0 when the
+  // card still had bytes after the output wait's limit.
+  int WaitMidiSent();
   // Writes a card command and waits for its FEh with interrupts disabled; bytes that come
   // before the FEh go to the byte handler in order. 1 acknowledged, 0 not.
   int SendMidiCommand(uint8_t command);

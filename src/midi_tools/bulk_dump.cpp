@@ -144,6 +144,8 @@ SendEnd SendLoop(console::Console& console, midi::MidiDriver& driver, HexItemRea
     driver.SendMidiByte(*value);
     Pause(machine, byte_delay);
     if (item->IsF7()) {
+      // The device gets its F7 pause after the F7 has left, not while the card still sends.
+      if (f7_delay > 0) driver.WaitMidiSent();
       Pause(machine, f7_delay);
       screen.WriteLine();
     }

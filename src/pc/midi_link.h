@@ -4,9 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
-#include <utility>
 
 namespace vz::pc {
 
@@ -31,10 +29,11 @@ class MidiLink {
   // Takes one byte from the card's transmitter. Bytes leave in order; a link that cannot send
   // at once holds them rather than dropping them.
   virtual void Send(uint8_t byte) = 0;
-  // The same for a byte whose start bit left the card late_us ago: a link that times its
-  // messages dates it back; the others just send it.
-  virtual void SendLate(uint8_t byte, uint64_t late_us) {
-    (void)late_us;
+  // The same for a byte the card's transmit buffer puts on the wire ahead_us from now (the
+  // bytes before it are still on their way): a link that times its messages dates it so; the
+  // others send it now, and a device that paces its own wire keeps the spacing.
+  virtual void SendAhead(uint8_t byte, uint64_t ahead_us) {
+    (void)ahead_us;
     Send(byte);
   }
   // Moves up to max bytes that have arrived, oldest first, into out; returns how many.
@@ -56,21 +55,15 @@ class MidiLink {
 // Where the program's tools see the health of the card's link: the card plugs its link in.
 class MidiLinkView {
  public:
-  // flush, when given, empties the card's transmitter into the link before a settle.
-  void Plug(MidiLink* link, std::function<void()> flush = {}) {
-    link_ = link;
-    flush_ = std::move(flush);
-  }
+  void Plug(MidiLink* link) { link_ = link; }
   MidiLinkHealth Now() const { return link_ ? link_->Health() : MidiLinkHealth{}; }
   // A tool that has stopped sending says so before it counts what the link left out.
   void Settle() {
-    if (flush_) flush_();
     if (link_) link_->Settle();
   }
 
  private:
   MidiLink* link_ = nullptr;
-  std::function<void()> flush_;
 };
 
 }  // namespace vz::pc

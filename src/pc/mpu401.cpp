@@ -26,12 +26,11 @@ Mpu401::Mpu401(Machine& machine, MidiLink* link, uint16_t base, int irq)
   }
   rx_next_us_ = machine_.NowUs();
   hook_ = machine_.AddSafePointHook([this] { Poll(); }, [this] { return NextEventUs(); });
-  machine_.midi_link.Plug(link_, [this] { FlushTransmitter(); });
+  machine_.midi_link.Plug(link_);
   if (link_) link_->SetArrivalBell(machine_.world().bell);
 }
 
 Mpu401::~Mpu401() {
-  FlushTransmitter();
   if (link_) link_->SetArrivalBell(nullptr);
   machine_.midi_link.Plug(nullptr);
   machine_.RemoveSafePointHook(hook_);
@@ -61,34 +60,22 @@ uint64_t Mpu401::NextEventUs() const {
   // Only what is still ahead: an event in the past would keep a sleeping machine awake.
   const uint64_t now = machine_.NowUs();
   uint64_t next = Machine::kNoEvent;
-  if (holding_full_) next = std::max(wire_free_us_, now + 1);
+  // A sending program is woken when half the transmit buffer has gone, not for every byte:
+  // the other half keeps the wire full meanwhile. With less left, when the last byte is out.
+  const uint64_t half_us = kTransmitBytes / 2 * kByteUs;
+  if (wire_free_us_ > now) next = wire_free_us_ > now + half_us ? wire_free_us_ - half_us : wire_free_us_;
   if (clock_to_host_ && next_tick_us_ < next) next = next_tick_us_;
   if (rx_due_ && rx_next_us_ < next) next = rx_next_us_;
   return next;
 }
 
-void Mpu401::Transmit(uint64_t now) {
-  if (!holding_full_ || now < wire_free_us_) return;
-  // The held byte starts as the one before it ends, so the wire stays full however late the
-  // program looks; the link learns how long ago that was.
-  holding_full_ = false;
-  const uint64_t start = wire_free_us_;
-  wire_free_us_ = start + kByteUs;
-  if (link_) link_->SendLate(holding_, now - start);
-}
-
-void Mpu401::FlushTransmitter() {
-  // The sending is over (a reset, a tool that stopped): a held byte leaves now rather than
-  // stay in the card unseen.
-  if (!holding_full_) return;
-  holding_full_ = false;
-  wire_free_us_ += kByteUs;
-  if (link_) link_->Send(holding_);
+bool Mpu401::TransmitFull(uint64_t now) const {
+  // The buffer's bytes and the one on the wire: more than that much wire time still ahead.
+  return wire_free_us_ > now + kTransmitBytes * kByteUs;
 }
 
 void Mpu401::Poll() {
   const uint64_t now = machine_.NowUs();
-  Transmit(now);
   if (clock_to_host_) SendClockTicks(now);
   rx_due_ = false;
   if (!link_) return;
@@ -119,8 +106,10 @@ void Mpu401::Poll() {
 
 uint8_t Mpu401::ReadStatus() {
   Poll();
-  uint8_t status = 0x3F;
-  if (holding_full_) status |= kOutputBusy;
+  const uint64_t now = machine_.NowUs();
+  uint8_t status = 0x1F;
+  if (TransmitFull(now)) status |= kOutputBusy;
+  if (wire_free_us_ <= now) status |= kAllSent;
   if (fifo_.empty()) status |= kNothingToRead;
   return status;
 }
@@ -137,10 +126,7 @@ uint8_t Mpu401::ReadData() {
 void Mpu401::WriteCommand(uint8_t command) {
   Poll();
   // A reset ends what the program was sending (every tool resets the card as it ends).
-  if (command == kReset) {
-    FlushTransmitter();
-    if (link_) link_->Settle();
-  }
+  if (command == kReset && link_) link_->Settle();
   if (uart_) {
     // In UART mode the card knows one command: reset, which it carries out without an
     // acknowledgement. Everything else is ignored.
@@ -189,21 +175,17 @@ void Mpu401::WriteData(uint8_t byte) {
   // Outside UART mode a data byte only answers a command that asked for one; none does here.
   if (!uart_) return;
   const uint64_t now = machine_.NowUs();
-  Transmit(now);
-  if (holding_full_) {
+  if (TransmitFull(now)) {
     ++overruns_;
     return;
   }
-  // A byte goes to the link as its start bit goes onto the wire, so the program cannot send
-  // faster than a DIN port carries. On an idle wire that is now; otherwise it waits in the
-  // holding register (bit 6 set) and follows the byte on the wire the moment that one ends.
-  if (now >= wire_free_us_) {
-    wire_free_us_ = now + kByteUs;
-    if (link_) link_->Send(byte);
-    return;
-  }
-  holding_ = byte;
-  holding_full_ = true;
+  // A byte starts on the wire as the one before it ends, or now on an idle wire, so the
+  // program cannot send faster than a DIN port carries. It goes to the link at once with
+  // that moment, so a link that times its messages keeps the wire's spacing while the
+  // program sleeps.
+  const uint64_t start = std::max(now, wire_free_us_);
+  wire_free_us_ = start + kByteUs;
+  if (link_) link_->SendAhead(byte, start - now);
 }
 
 }  // namespace vz::pc

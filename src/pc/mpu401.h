@@ -17,11 +17,12 @@ class Mpu401 {
   static constexpr uint16_t kDefaultBase = 0x330;
   static constexpr int kDefaultIrq = 2;
 
-  // Status port bits: a set bit 6 means the card cannot take a byte now (its transmit
-  // holding register is full); a clear bit 7 means a byte is waiting at the data port. The
-  // other bits read as ones.
+  // Status port bits: a set bit 6 means the card cannot take a byte now (its transmit buffer
+  // is full); a clear bit 7 means a byte is waiting at the data port; a set bit 5 means
+  // every byte written has left the wire. The other bits read as ones.
   static constexpr uint8_t kOutputBusy = 0x40;
   static constexpr uint8_t kNothingToRead = 0x80;
+  static constexpr uint8_t kAllSent = 0x20;
 
   static constexpr uint8_t kReset = 0xFF;
   static constexpr uint8_t kVersionRequest = 0xAC;
@@ -38,6 +39,9 @@ class Mpu401 {
 
   // A MIDI byte is ten bits at 31,250 baud.
   static constexpr uint64_t kByteUs = 320;
+  // Transmit buffer of the card: bytes written while the wire is busy wait here and follow
+  // each other without a gap, so the wire stays full while the program sleeps between looks.
+  static constexpr size_t kTransmitBytes = 8;
   // Receive FIFO of the card. While it is full the card takes nothing more from the link,
   // which holds the rest: no byte is lost between the link and the program.
   static constexpr size_t kFifoBytes = 16;
@@ -55,10 +59,10 @@ class Mpu401 {
   bool uart_mode() const { return uart_; }
   bool clock_to_host() const { return clock_to_host_; }
   size_t fifo_bytes() const { return fifo_.size(); }
-  // Data bytes written while the holding register was still full: a real card loses them.
+  // Data bytes written while the transmit buffer was full: a real card loses them.
   uint64_t overruns() const { return overruns_; }
-  // The earliest machine time at which the card changes on its own: the held byte goes onto
-  // the wire, the wire may bring the next byte, a clock tick is due. Machine::kNoEvent when only the
+  // The earliest machine time at which the card needs a look: its transmit buffer is half
+  // empty, the wire may bring the next byte, a clock tick is due. Machine::kNoEvent when only the
   // program or the link can change it.
   uint64_t NextEventUs() const;
 
@@ -75,8 +79,7 @@ class Mpu401 {
  private:
   void Push(uint8_t byte);
   void SendClockTicks(uint64_t now);
-  void Transmit(uint64_t now);
-  void FlushTransmitter();
+  bool TransmitFull(uint64_t now) const;
   void UpdateLine();
 
   Machine& machine_;
@@ -91,11 +94,9 @@ class Mpu401 {
   std::deque<uint8_t> fifo_;
   uint8_t last_read_ = 0xFF;
 
-  // The transmitter: the byte on the wire is done at wire_free_us_; one more waits in the
-  // holding register meanwhile (status bit 6 set) and follows it without a gap.
+  // The transmitter: the last byte written is done on the wire at wire_free_us_. Each byte
+  // goes to the link as it is written, with the moment its start bit goes onto the wire.
   uint64_t wire_free_us_ = 0;
-  bool holding_full_ = false;
-  uint8_t holding_ = 0;
   uint64_t overruns_ = 0;
 
   uint64_t rx_next_us_ = 0;  // the wire cannot bring the next byte before this

@@ -79,7 +79,6 @@ TEST_F(MidiCardTest, InputKeepsArrivingWhileTheToolSends) {
   link.Arrive(in);
   for (int i = 0; i < 60; ++i) ASSERT_EQ(driver.SendMidiByte(0xFE), 1);  // 19 ms of sending
   EXPECT_EQ(ReadAll(), in);
-  m.DelayMs(1);  // the last byte leaves the card's holding register
   EXPECT_EQ(link.sent.size(), 60u);
 }
 

@@ -154,8 +154,8 @@ TEST(ByteTexts, ValueAndLabels) {
 class AnsweringLink : public test::FakeMidiLink {
  public:
   using FakeMidiLink::FakeMidiLink;
-  void SendLate(uint8_t byte, uint64_t late_us) override {
-    FakeMidiLink::SendLate(byte, late_us);
+  void SendAhead(uint8_t byte, uint64_t ahead_us) override {
+    FakeMidiLink::SendAhead(byte, ahead_us);
     if (sent.size() == answer_after) Arrive(answer);
   }
   size_t Receive(uint8_t* out, size_t max) override {
@@ -176,9 +176,7 @@ class SysExCommandTest : public ::testing::Test {
     console::SetUpMouse(console);
     hook = h.machine.AddSafePointHook([this] {
       h.clock.AdvanceUs(kStepUs);
-      // While the message leaves; its last byte may still wait in the card's holding register
-      // when the tool moves on.
-      if (card.uart_mode() && !link.sent.empty() && link.sent.size() < 9) {
+      if (card.uart_mode() && !link.sent.empty() && link.sent.size() < 10) {
         sending_seen_handler = driver.handler();
       }
     });

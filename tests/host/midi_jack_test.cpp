@@ -245,15 +245,15 @@ TEST_F(JackLinkTest, EachMessageIsOneEventAtTheTimeItWasSent) {
     int byte_gap_us;     // after every byte
     int message_gap_us;  // after the last byte of a message
     int count;
-    int late_us = 0;     // every other message's last byte is handed over this late, dated back
+    int ahead_us = 0;    // every other message's last byte is handed over this early, dated on
   } cases[] = {
       {"notes, 2 ms after each byte", note, 2000, 0, 60},
       {"SysEx, 100 ms after each F7", short_sysex, 0, 100000, 8},
       {"notes at the wire's rate", note, 320, 0, 200},
       {"bulk dump at the wire's rate", SysEx(4102, 5), 320, 0, 2},
       {"SysEx, 1 ms after each byte and 20 ms after each F7", short_sysex, 1000, 20000, 20},
-      // The card hands over a held byte at its first look after the wire freed.
-      {"notes, 5 ms apart, every other one handed over 2 ms late", note, 0, 5000, 40, 2000},
+      // The card's transmit buffer hands a byte over before the bytes ahead of it are out.
+      {"notes, 5 ms apart, every other one handed over 2 ms early", note, 0, 5000, 40, 2000},
   };
   size_t total_events = 0;
   for (const auto& c : cases) total_events += static_cast<size_t>(c.count);
@@ -269,10 +269,10 @@ TEST_F(JackLinkTest, EachMessageIsOneEventAtTheTimeItWasSent) {
     for (int m = 0; m < c.count; ++m) {
       for (size_t i = 0; i < c.message.size(); ++i) {
         const bool last = i + 1 == c.message.size();
-        const auto late = std::chrono::microseconds(last && m % 2 == 1 ? c.late_us : 0);
-        next = WaitUntil(next + late) - late;
-        link->SendLate(c.message[i], static_cast<uint64_t>(late.count()));
-        if (last) sent.push_back(Clock::now() - late);
+        const auto ahead = std::chrono::microseconds(last && m % 2 == 1 ? c.ahead_us : 0);
+        next = WaitUntil(next - ahead) + ahead;
+        link->SendAhead(c.message[i], static_cast<uint64_t>(ahead.count()));
+        if (last) sent.push_back(Clock::now() + ahead);
         next += std::chrono::microseconds(c.byte_gap_us);
       }
       next += std::chrono::microseconds(c.message_gap_us);

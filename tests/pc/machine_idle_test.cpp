@@ -1,9 +1,10 @@
 // The machine idles while the program polls the card: on a clock that sleeps, a polling loop
-// wakes once per change of the card (the held byte goes onto the wire, a byte comes in), never
-// spins, and the bytes keep the wire full at its exact timing; a clock that moves only when
-// told keeps the loop's step.
+// wakes once per change of the card (half its transmit buffer has gone, a byte comes in),
+// never spins, and the bytes keep the wire full at its exact timing; a clock that moves only
+// when told keeps the loop's step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -61,16 +62,18 @@ class MachineIdle : public ::testing::Test {
   Mpu401 card{m, &link};
 };
 
-TEST_F(MachineIdle, ASendAtFullSpeedWakesOnceAByteAndKeepsTheWireFull) {
+TEST_F(MachineIdle, ASendAtFullSpeedWakesOnceAHalfBufferAndKeepsTheWireFull) {
   constexpr int kBytes = 200;
   for (int i = 0; i < kBytes; ++i) SendLikeTheDriver(static_cast<uint8_t>(i & 0x7F));
-  m.DelayMs(1);  // the last byte leaves the holding register as the one before it ends
   ASSERT_EQ(link.sent.size(), static_cast<size_t>(kBytes));
   for (size_t i = 1; i < link.sent.size(); ++i) {
     ASSERT_EQ(link.sent_at_us[i] - link.sent_at_us[i - 1], Mpu401::kByteUs) << "byte " << i;
   }
-  // A microsecond poll step would be 320 looks a byte; sleeping to the card's event is one.
-  EXPECT_LE(clock.idles, kBytes + 2);
+  // A microsecond poll step would be 320 looks a byte; the machine sleeps until half the
+  // transmit buffer has gone or its idle slice is over, whichever comes first.
+  const uint64_t sleep_us =
+      std::min(Machine::kIdleSliceUs, Mpu401::kTransmitBytes / 2 * Mpu401::kByteUs);
+  EXPECT_LE(clock.idles, static_cast<int>(kBytes * Mpu401::kByteUs / sleep_us) + 2);
 }
 
 TEST_F(MachineIdle, BytesLeaveInOrderWhileTimeRunsBetweenLooks) {
@@ -84,7 +87,6 @@ TEST_F(MachineIdle, BytesLeaveInOrderWhileTimeRunsBetweenLooks) {
       sent.push_back(static_cast<uint8_t>(i % 120));
       SendLikeTheDriver(sent.back());
     }
-    m.DelayMs(1);
     EXPECT_EQ(link.sent, sent) << per_look << " us a look";
     EXPECT_EQ(card.overruns(), 0u);
     for (size_t i = 1; i < link.sent_at_us.size(); ++i) {

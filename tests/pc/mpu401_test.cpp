@@ -125,49 +125,46 @@ TEST_F(Mpu401Test, TheLineStaysUpWhileTheFifoHasBytes) {
   EXPECT_FALSE(m.pic.line(2));
 }
 
-TEST_F(Mpu401Test, TheWireTakesAByteEach320UsAndTheHoldingRegisterOneMore) {
+TEST_F(Mpu401Test, TheWireTakesAByteEach320UsAndTheTransmitBufferEightMore) {
   ToUart();
   const uint64_t start = h.clock.NowUs();
-  m.Out(kData, 0x90);
-  ASSERT_EQ(link.sent, std::vector<uint8_t>{0x90});  // onto an idle wire at once
-  EXPECT_EQ(link.sent_at_us[0], start);
-  EXPECT_EQ(m.In(kStatus) & Mpu401::kOutputBusy, 0);  // the holding register is free
+  EXPECT_EQ(m.In(kStatus) & (Mpu401::kOutputBusy | Mpu401::kAllSent), Mpu401::kAllSent);
+  // Nine bytes at once: one onto the idle wire, eight into the buffer. Each goes to the link
+  // as it is written, with the moment its start bit goes onto the wire.
+  for (uint8_t i = 0; i < 9; ++i) {
+    ASSERT_EQ(m.In(kStatus) & Mpu401::kOutputBusy, 0) << "byte " << int{i};
+    m.Out(kData, i);
+  }
+  ASSERT_EQ(link.sent.size(), 9u);
+  for (size_t i = 0; i < 9; ++i) EXPECT_EQ(link.sent_at_us[i], start + i * Mpu401::kByteUs);
+  EXPECT_EQ(m.In(kStatus) & (Mpu401::kOutputBusy | Mpu401::kAllSent), Mpu401::kOutputBusy);
+  // A program that waits on the card is woken when half the buffer has gone.
+  EXPECT_EQ(card.NextEventUs(), start + 5 * Mpu401::kByteUs);
 
-  m.Out(kData, 0x3C);  // waits while the first byte is on the wire
-  EXPECT_EQ(link.sent.size(), 1u);
-  EXPECT_EQ(m.In(kStatus) & Mpu401::kOutputBusy, Mpu401::kOutputBusy);
-  EXPECT_EQ(card.NextEventUs(), start + Mpu401::kByteUs);
+  m.Out(kData, 0x11);  // written while the buffer is full: lost, as on the card
+  EXPECT_EQ(card.overruns(), 1u);
+  EXPECT_EQ(link.sent.size(), 9u);
+
   h.clock.AdvanceUs(Mpu401::kByteUs - 1);
   EXPECT_EQ(m.In(kStatus) & Mpu401::kOutputBusy, Mpu401::kOutputBusy);
-
-  m.Out(kData, 0x11);  // written while the register is full: lost, as on the card
-  EXPECT_EQ(card.overruns(), 1u);
-
-  h.clock.AdvanceUs(1);
+  h.clock.AdvanceUs(1);  // the first byte is out: room for one
   EXPECT_EQ(m.In(kStatus) & Mpu401::kOutputBusy, 0);
-  ASSERT_EQ(link.sent, (std::vector<uint8_t>{0x90, 0x3C}));
-  EXPECT_EQ(link.sent_at_us[1], start + Mpu401::kByteUs);
+  m.Out(kData, 0x40);
+  EXPECT_EQ(link.sent_at_us.back(), start + 9 * Mpu401::kByteUs);  // no gap on the wire
+
+  // Bit 5 comes back only when the last byte has left the wire.
+  h.clock.AdvanceUs(9 * Mpu401::kByteUs - 1);
+  EXPECT_EQ(m.In(kStatus) & Mpu401::kAllSent, 0);
+  EXPECT_EQ(card.NextEventUs(), start + 10 * Mpu401::kByteUs);  // the wire's end is a change too
+  h.clock.AdvanceUs(1);
+  EXPECT_EQ(m.In(kStatus) & Mpu401::kAllSent, Mpu401::kAllSent);
   EXPECT_EQ(card.NextEventUs(), Machine::kNoEvent);
 
-  // A program that looks late still finds the wire busy with the held byte's own time: the
-  // next byte follows it at start + 640, not 320 us after the late look.
-  m.Out(kData, 0x40);
-  h.clock.AdvanceUs(Mpu401::kByteUs / 2);
-  EXPECT_EQ(m.In(kStatus) & Mpu401::kOutputBusy, Mpu401::kOutputBusy);
-  h.clock.AdvanceUs(Mpu401::kByteUs);
-  EXPECT_EQ(m.In(kStatus) & Mpu401::kOutputBusy, 0);
-  ASSERT_EQ(link.sent, (std::vector<uint8_t>{0x90, 0x3C, 0x40}));
+  // An idle wire saves up nothing: a byte written after a pause starts at once.
+  h.clock.AdvanceUs(5'000);
+  const uint64_t later = h.clock.NowUs();
   m.Out(kData, 0x41);
-  EXPECT_EQ(card.NextEventUs(), start + 3 * Mpu401::kByteUs);
-}
-
-TEST_F(Mpu401Test, AHeldByteLeavesAfterAReset) {
-  ToUart();
-  m.Out(kData, 0xF0);
-  m.Out(kData, 0xF7);
-  m.Out(kStatus, Mpu401::kReset);  // leaves UART mode without an acknowledgement
-  m.DelayMs(1);
-  EXPECT_EQ(link.sent, (std::vector<uint8_t>{0xF0, 0xF7}));
+  EXPECT_EQ(link.sent_at_us.back(), later);
 }
 
 TEST_F(Mpu401Test, DataBytesOutsideUartModeGoNowhere) {

@@ -16,11 +16,11 @@ class FakeMidiLink : public pc::MidiLink {
  public:
   explicit FakeMidiLink(pc::Clock* clock = nullptr) : clock_(clock) {}
 
-  void Send(uint8_t byte) override { SendLate(byte, 0); }
-  // Records when the byte's start bit left the card, however late the card looked.
-  void SendLate(uint8_t byte, uint64_t late_us) override {
+  void Send(uint8_t byte) override { SendAhead(byte, 0); }
+  // Records when the byte's start bit goes onto the card's wire.
+  void SendAhead(uint8_t byte, uint64_t ahead_us) override {
     sent.push_back(byte);
-    sent_at_us.push_back(clock_ ? clock_->NowUs() - late_us : 0);
+    sent_at_us.push_back(clock_ ? clock_->NowUs() + ahead_us : 0);
   }
   size_t Receive(uint8_t* out, size_t max) override {
     size_t n = 0;
