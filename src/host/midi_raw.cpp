@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "host/midi_byte_queue.h"
@@ -42,12 +43,19 @@ class RawDevice {
   // A regular file's end is the end of its input, not a lost device.
   virtual bool EndIsQuiet() const = 0;
   virtual std::string Name() const = 0;
+  // A write that may raise SIGPIPE (a FIFO open for writing only, a socket) belongs to the
+  // I/O thread, which blocks that signal; the others may be written from the program's.
+  virtual bool MayRaiseSigpipe() const { return false; }
 };
 
 class FileDevice : public RawDevice {
  public:
   FileDevice(int fd, std::string path, bool regular)
       : fd_(fd), path_(std::move(path)), regular_(regular) {
+    struct stat st {};
+    const int flags = fcntl(fd_, F_GETFL);
+    sigpipe_ = fstat(fd_, &st) != 0 || S_ISSOCK(st.st_mode) ||
+               (S_ISFIFO(st.st_mode) && (flags < 0 || (flags & O_ACCMODE) == O_WRONLY));
     if (isatty(fd_) && tcgetattr(fd_, &saved_) == 0) {
       // A terminal line would echo, translate CR and LF and take Ctrl-C; MIDI wants none of it.
       termios raw = saved_;
@@ -87,11 +95,13 @@ class FileDevice : public RawDevice {
   }
   bool EndIsQuiet() const override { return regular_; }
   std::string Name() const override { return "raw " + path_; }
+  bool MayRaiseSigpipe() const override { return sigpipe_; }
 
  private:
   int fd_;
   std::string path_;
   bool regular_;
+  bool sigpipe_ = true;
   termios saved_{};
   bool restore_ = false;
 };
@@ -186,7 +196,18 @@ class RawLink : public pc::MidiLink {
       ++not_carried_;  // counted, so the tools can say the device did not take it
       return;
     }
-    if (out_.Push(&byte, 1) == 0) Wake();
+    {
+      // Straight to the device while nothing waits before the byte: no thread to wake for
+      // each byte a sending program puts on the wire.
+      std::lock_guard<std::mutex> lock(write_mutex_);
+      if (device_ && out_.size() == 0 && !device_->MayRaiseSigpipe() &&
+          device_->Write(&byte, 1) == 1) {
+        return;
+      }
+      // The device is full or failing: the I/O thread waits for room or finds the loss.
+      if (out_.Push(&byte, 1) != 0) return;  // it is already awake for the bytes before
+    }
+    Wake();
   }
   size_t Receive(uint8_t* out, size_t max) override { return in_.Pop(out, max); }
   std::string Describe() const override { return name_; }
@@ -201,6 +222,7 @@ class RawLink : public pc::MidiLink {
   // The device has gone: what waited for it is counted as not carried, and the device is
   // closed so that its name is free for the one that comes back.
   void Lose() {
+    std::lock_guard<std::mutex> lock(write_mutex_);
     gone_ = true;
     not_carried_ += out_.Clear();
     device_.reset();
@@ -211,7 +233,9 @@ class RawLink : public pc::MidiLink {
   // Waits for the device to come back at its name; false when the link is closing.
   bool AwaitDevice();
 
-  std::unique_ptr<RawDevice> device_;  // the I/O thread's alone once it runs
+  // Replaced only by the I/O thread, under write_mutex_; written to by either thread under it.
+  std::unique_ptr<RawDevice> device_;
+  std::mutex write_mutex_;
   DeviceOpener reopen_;
   const std::string name_;
   LinkDirection direction_;
@@ -243,6 +267,7 @@ bool RawLink::ReadAll() {
 }
 
 bool RawLink::WriteAll() {
+  std::lock_guard<std::mutex> lock(write_mutex_);
   uint8_t buf[4096];
   for (;;) {
     const size_t have = out_.Peek(buf, sizeof buf);
@@ -264,6 +289,7 @@ bool RawLink::AwaitDevice() {
     }
     if (stop_) return false;
     if (auto device = reopen_()) {
+      std::lock_guard<std::mutex> lock(write_mutex_);
       device_ = std::move(device);
       reading_ = CarriesIn(direction_);
       // Bytes sent while the device was away were counted; what comes now goes to it.

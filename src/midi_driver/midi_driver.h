@@ -55,7 +55,7 @@ class MidiDriver {
   // Waits for output ready, then writes the byte: 1 sent, 0 timed out (the byte is lost).
   int SendMidiByte(uint8_t byte);
   // Waits until every byte written has left the card's wire (its transmit buffer holds up to
-  // eight), so a pause that follows counts from the end of the last byte. 1, or 0 when the
+  // sixteen), so a pause that follows counts from the end of the last byte. 1, or 0 when the
   // card still had bytes after the output wait's limit.
   int WaitMidiSent();
   // Writes a card command and waits for its FEh with interrupts disabled; bytes that come

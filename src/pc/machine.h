@@ -67,7 +67,7 @@ class Machine {
   uint64_t NextEventUs() const;
   // The longest the machine sleeps without looking at the world: what arrives from outside
   // is seen within it, and a program's time limit is overshot by no more.
-  static constexpr uint64_t kIdleSliceUs = 1'000;
+  static constexpr uint64_t kIdleSliceUs = 2'500;
 
   // BIOS keyboard service. KeyWaiting never consumes; ReadKey waits for a keystroke.
   bool KeyWaiting();

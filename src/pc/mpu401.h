@@ -41,7 +41,7 @@ class Mpu401 {
   static constexpr uint64_t kByteUs = 320;
   // Transmit buffer of the card: bytes written while the wire is busy wait here and follow
   // each other without a gap, so the wire stays full while the program sleeps between looks.
-  static constexpr size_t kTransmitBytes = 8;
+  static constexpr size_t kTransmitBytes = 16;
   // Receive FIFO of the card. While it is full the card takes nothing more from the link,
   // which holds the rest: no byte is lost between the link and the program.
   static constexpr size_t kFifoBytes = 16;

@@ -77,7 +77,8 @@ TEST_F(MidiCardTest, InputKeepsArrivingWhileTheToolSends) {
   std::vector<uint8_t> in;
   for (int i = 0; i < 50; ++i) in.push_back(static_cast<uint8_t>(i));
   link.Arrive(in);
-  for (int i = 0; i < 60; ++i) ASSERT_EQ(driver.SendMidiByte(0xFE), 1);  // 19 ms of sending
+  for (int i = 0; i < 60; ++i) ASSERT_EQ(driver.SendMidiByte(0xFE), 1);
+  ASSERT_EQ(driver.WaitMidiSent(), 1);  // 19 ms of sending
   EXPECT_EQ(ReadAll(), in);
   EXPECT_EQ(link.sent.size(), 60u);
 }

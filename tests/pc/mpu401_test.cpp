@@ -125,37 +125,38 @@ TEST_F(Mpu401Test, TheLineStaysUpWhileTheFifoHasBytes) {
   EXPECT_FALSE(m.pic.line(2));
 }
 
-TEST_F(Mpu401Test, TheWireTakesAByteEach320UsAndTheTransmitBufferEightMore) {
+TEST_F(Mpu401Test, TheWireTakesAByteEach320UsAndTheTransmitBufferHoldsTheNext) {
+  constexpr uint64_t kBuffer = Mpu401::kTransmitBytes;
   ToUart();
   const uint64_t start = h.clock.NowUs();
   EXPECT_EQ(m.In(kStatus) & (Mpu401::kOutputBusy | Mpu401::kAllSent), Mpu401::kAllSent);
-  // Nine bytes at once: one onto the idle wire, eight into the buffer. Each goes to the link
+  // Bytes at once: one onto the idle wire, the rest into the buffer. Each goes to the link
   // as it is written, with the moment its start bit goes onto the wire.
-  for (uint8_t i = 0; i < 9; ++i) {
-    ASSERT_EQ(m.In(kStatus) & Mpu401::kOutputBusy, 0) << "byte " << int{i};
-    m.Out(kData, i);
+  for (uint64_t i = 0; i <= kBuffer; ++i) {
+    ASSERT_EQ(m.In(kStatus) & Mpu401::kOutputBusy, 0) << "byte " << i;
+    m.Out(kData, static_cast<uint8_t>(i));
   }
-  ASSERT_EQ(link.sent.size(), 9u);
-  for (size_t i = 0; i < 9; ++i) EXPECT_EQ(link.sent_at_us[i], start + i * Mpu401::kByteUs);
+  ASSERT_EQ(link.sent.size(), kBuffer + 1);
+  for (size_t i = 0; i <= kBuffer; ++i) EXPECT_EQ(link.sent_at_us[i], start + i * Mpu401::kByteUs);
   EXPECT_EQ(m.In(kStatus) & (Mpu401::kOutputBusy | Mpu401::kAllSent), Mpu401::kOutputBusy);
   // A program that waits on the card is woken when half the buffer has gone.
-  EXPECT_EQ(card.NextEventUs(), start + 5 * Mpu401::kByteUs);
+  EXPECT_EQ(card.NextEventUs(), start + (kBuffer / 2 + 1) * Mpu401::kByteUs);
 
   m.Out(kData, 0x11);  // written while the buffer is full: lost, as on the card
   EXPECT_EQ(card.overruns(), 1u);
-  EXPECT_EQ(link.sent.size(), 9u);
+  EXPECT_EQ(link.sent.size(), kBuffer + 1);
 
   h.clock.AdvanceUs(Mpu401::kByteUs - 1);
   EXPECT_EQ(m.In(kStatus) & Mpu401::kOutputBusy, Mpu401::kOutputBusy);
   h.clock.AdvanceUs(1);  // the first byte is out: room for one
   EXPECT_EQ(m.In(kStatus) & Mpu401::kOutputBusy, 0);
   m.Out(kData, 0x40);
-  EXPECT_EQ(link.sent_at_us.back(), start + 9 * Mpu401::kByteUs);  // no gap on the wire
+  EXPECT_EQ(link.sent_at_us.back(), start + (kBuffer + 1) * Mpu401::kByteUs);  // no gap
 
   // Bit 5 comes back only when the last byte has left the wire.
-  h.clock.AdvanceUs(9 * Mpu401::kByteUs - 1);
+  h.clock.AdvanceUs((kBuffer + 1) * Mpu401::kByteUs - 1);
   EXPECT_EQ(m.In(kStatus) & Mpu401::kAllSent, 0);
-  EXPECT_EQ(card.NextEventUs(), start + 10 * Mpu401::kByteUs);  // the wire's end is a change too
+  EXPECT_EQ(card.NextEventUs(), start + (kBuffer + 2) * Mpu401::kByteUs);  // the wire's end
   h.clock.AdvanceUs(1);
   EXPECT_EQ(m.In(kStatus) & Mpu401::kAllSent, Mpu401::kAllSent);
   EXPECT_EQ(card.NextEventUs(), Machine::kNoEvent);
