@@ -70,10 +70,14 @@ TEST(BrowserEndToEnd, StepsThroughTheFilesWithHelpAndEndsOnF10) {
   EXPECT_TRUE(Has(run, 0, "Line 1 "));
   // F1: the help page; its closing Esc also ends A.HEX, and B.HEX follows.
   run.Send(kF1);
-  ASSERT_TRUE(run.WaitFor([&] { return Has(run, 0, "Press key or Mouse button = Quit"); },
-                          kDeadlineMs))
+  // The page may reach the terminal in two presentations: wait for its last line too.
+  EXPECT_TRUE(run.WaitFor(
+      [&] {
+        return Has(run, 0, "Press key or Mouse button = Quit") &&
+               Has(run, 23, "Toggle tab expansion       <^Q><^T>");
+      },
+      kDeadlineMs))
       << run.screen().Screen();
-  EXPECT_TRUE(Has(run, 23, "Toggle tab expansion       <^Q><^T>"));
   run.Send("\x1b");
   ASSERT_TRUE(run.WaitFor([&] { return Has(run, 0, " C:\\B.HEX") && Has(run, 1, "F0 42 20 F7"); },
                           kDeadlineMs))
