@@ -10,12 +10,11 @@ the program's resident memory (VmRSS) afterwards.
     bench/editor_vs_pagers.py BUILD_DIR
 """
 import os
-import pty
-import select
-import signal
 import sys
 import tempfile
 import time
+
+from pty_session import Pty, mox_home
 
 FILE_BYTES = 50 << 20
 
@@ -35,68 +34,6 @@ def make_file(folder):
     return path
 
 
-class Pty:
-    def __init__(self, argv, env, cwd):
-        self.pid, self.fd = pty.fork()
-        if self.pid == 0:
-            os.chdir(cwd)
-            os.execvpe(argv[0], argv, env)
-        import fcntl, struct, termios
-        fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-        self.out = b""
-
-    def read(self, timeout):
-        r, _, _ = select.select([self.fd], [], [], timeout)
-        if not r:
-            return False
-        try:
-            data = os.read(self.fd, 65536)
-        except OSError:
-            return False
-        self.out += data
-        return True
-
-    def wait_for(self, text, timeout=30.0, since=0):
-        end = time.monotonic() + timeout
-        while text not in self.out[since:]:
-            if time.monotonic() > end:
-                raise RuntimeError("timed out waiting for %r" % text)
-            self.read(0.05)
-        return time.monotonic()
-
-    def quiet(self, gap=0.3):
-        while self.read(gap):
-            pass
-
-    def settled(self, gap=0.25, timeout=30.0):
-        """The time the last byte came before the output stopped for gap seconds."""
-        end = time.monotonic() + timeout
-        last = time.monotonic()
-        while time.monotonic() < end:
-            if self.read(gap):
-                last = time.monotonic()
-            else:
-                return last
-        raise RuntimeError("output never settled")
-
-    def send(self, data):
-        os.write(self.fd, data)
-
-    def rss_mb(self):
-        with open("/proc/%d/status" % self.pid) as status:
-            for line in status:
-                if line.startswith("VmRSS:"):
-                    return int(line.split()[1]) / 1024
-        return 0
-
-    def close(self):
-        try:
-            os.kill(self.pid, signal.SIGTERM)
-            os.waitpid(self.pid, 0)
-        except OSError:
-            pass
-
-
 def key_latency(p, key):
     """From sending a key to the last byte of the redraw it caused."""
     p.quiet()
@@ -107,9 +44,7 @@ def key_latency(p, key):
 
 
 def measure_mox(build, folder):
-    home = tempfile.mkdtemp()
-    with open(os.path.join(home, "MOX_IME.CFG"), "w") as cfg:
-        cfg.write("0330\r\n2\r\n")
+    home = mox_home()
     env = dict(os.environ, TERM="xterm-256color", HOME=home, NO_COLOR="1")
     p = Pty([os.path.join(build, "mox_ime"), "--midi", "none", "--no-sound", "--drive", "D=" + folder], env, home)
     try:

@@ -22,24 +22,13 @@
 #include "support/capture_text.h"
 #include "support/fake_midi_link.h"
 #include "support/headless.h"
+#include "support/uart_wire.h"
 
 namespace vz::tools {
 namespace {
 
 namespace keys = pc::keys;
 using test::HexText;
-
-// A wire that stays silent until the card is in UART mode (a card outside it loses what
-// arrives).
-class WireLink : public test::FakeMidiLink {
- public:
-  using FakeMidiLink::FakeMidiLink;
-  size_t Receive(uint8_t* out, size_t max) override {
-    if (card == nullptr || !card->uart_mode()) return 0;
-    return FakeMidiLink::Receive(out, max);
-  }
-  const pc::Mpu401* card = nullptr;
-};
 
 // The screen as it stood at one moment.
 struct Snapshot {
@@ -58,14 +47,7 @@ class MidiReaderTest : public ::testing::Test {
   MidiReaderTest() {
     link.card = &card;
     console::SetUpMouse(console);
-    // Time passes as the program runs, so the wire paces its bytes and timed keys arrive.
-    hook = h.machine.AddSafePointHook([this] {
-      h.clock.AdvanceUs(kStepUs);
-      if (!snapped && card.uart_mode() && h.clock.NowUs() >= snap_at_us) Snap();
-      if (on_step) on_step();
-    });
   }
-  ~MidiReaderTest() override { h.machine.RemoveSafePointHook(hook); }
 
   void Snap() {
     snapped = true;
@@ -122,18 +104,21 @@ class MidiReaderTest : public ::testing::Test {
 
   test::Headless h;
   console::Console console{h.machine};
-  WireLink link{&h.clock};
+  test::UartWireLink link{&h.clock};
   pc::Mpu401 card{h.machine, &link};
   midi::MidiDriver driver{h.machine};
   ToolCard card_settings{true, 0x330, 2};
   char logged_drive = 'C';
   std::string current_file = "C:\\CAP.HEX";
   std::vector<std::string> scanned;
-  int hook = 0;
   uint64_t snap_at_us = ~uint64_t{0};
   bool snapped = false;
   Snapshot shot;
   std::function<void()> on_step;  // runs at every safe point
+  test::SafePointSteps steps{h, kStepUs, [this] {
+    if (!snapped && card.uart_mode() && h.clock.NowUs() >= snap_at_us) Snap();
+    if (on_step) on_step();
+  }};
 };
 
 std::string Repeat(const std::string& item, int n) {

@@ -14,6 +14,7 @@
 #include "pc/mpu401.h"
 #include "support/fake_midi_link.h"
 #include "support/headless.h"
+#include "support/uart_wire.h"
 
 namespace vz::tools {
 namespace {
@@ -151,18 +152,13 @@ TEST(ByteTexts, ValueAndLabels) {
 // A wire that stays silent until the card is in UART mode, and a device on it that answers
 // once it has seen the third byte of the message: the answer starts while the rest still
 // goes out.
-class AnsweringLink : public test::FakeMidiLink {
+class AnsweringLink : public test::UartWireLink {
  public:
-  using FakeMidiLink::FakeMidiLink;
+  using UartWireLink::UartWireLink;
   void SendAhead(uint8_t byte, uint64_t ahead_us) override {
-    FakeMidiLink::SendAhead(byte, ahead_us);
+    UartWireLink::SendAhead(byte, ahead_us);
     if (sent.size() == answer_after) Arrive(answer);
   }
-  size_t Receive(uint8_t* out, size_t max) override {
-    if (card == nullptr || !card->uart_mode()) return 0;
-    return FakeMidiLink::Receive(out, max);
-  }
-  const pc::Mpu401* card = nullptr;
   size_t answer_after = ~size_t{0};
   std::vector<uint8_t> answer;
 };
@@ -174,14 +170,7 @@ class SysExCommandTest : public ::testing::Test {
   SysExCommandTest() {
     link.card = &card;
     console::SetUpMouse(console);
-    hook = h.machine.AddSafePointHook([this] {
-      h.clock.AdvanceUs(kStepUs);
-      if (card.uart_mode() && !link.sent.empty() && link.sent.size() < 10) {
-        sending_seen_handler = driver.handler();
-      }
-    });
   }
-  ~SysExCommandTest() override { h.machine.RemoveSafePointHook(hook); }
   void Run(bool catch_reply) {
     SysExCommand(console, driver, card_settings, catch_reply, logged_drive, current_file,
                  [this](const std::string& name) { scanned = name; });
@@ -195,9 +184,13 @@ class SysExCommandTest : public ::testing::Test {
   ToolCard card_settings{true, 0x330, 2};
   char logged_drive = 'C';
   std::string current_file = "C:\\ANSWER.HEX";
-  int hook = 0;
   midi::ByteHandler sending_seen_handler = midi::ByteHandler::kIgnore;
   std::string scanned;  // the file the viewer was asked to open
+  test::SafePointSteps steps{h, kStepUs, [this] {
+    if (card.uart_mode() && !link.sent.empty() && link.sent.size() < 10) {
+      sending_seen_handler = driver.handler();
+    }
+  }};
 };
 
 TEST_F(SysExCommandTest, SendOnlyPutsTheTenBytesOnTheWireAfterUartMode) {

@@ -243,6 +243,25 @@ bool AwaitLost(pc::MidiLink& link, bool lost) {
   return link.Health().lost == lost;
 }
 
+// The link connected both ways to a port "synth" at 130:0, as "alsa:synth" opens it.
+std::unique_ptr<pc::MidiLink> OpenWithSynth(const std::shared_ptr<Script>& script,
+                                            std::string& error) {
+  script->ports["synth"] = {{130, 0}, kBothWays};
+  AlsaLinkOptions options;
+  options.connect_both = "synth";
+  return Open(script, options, error);
+}
+
+// The port "synth" comes back at another client: the link is no longer lost and is connected
+// to the new client both ways.
+void ExpectSynthConnectedAgainAt(Script& script, pc::MidiLink& link, int client) {
+  script.AddPort("synth", client, 0, kBothWays);
+  ASSERT_TRUE(AwaitLost(link, false));
+  std::lock_guard<std::mutex> lock(script.mutex);
+  EXPECT_EQ(script.subscriptions.count({kIn, client, 0, true}), 1u);
+  EXPECT_EQ(script.subscriptions.count({kOut, client, 0, false}), 1u);
+}
+
 Bytes ReceiveAll(pc::MidiLink& link, size_t want) {
   Bytes got;
   uint8_t buf[256];
@@ -371,11 +390,8 @@ TEST(AlsaSeqLinkScripted, ArrivingEventsBecomeBytesAnnouncementsDoNot) {
 // number, as a restarted program does: the link is lost meanwhile and connected again after.
 TEST(AlsaSeqLinkScripted, ANamedPortThatGoesAndComesBackIsConnectedAgain) {
   auto script = std::make_shared<Script>();
-  script->ports["synth"] = {{130, 0}, kBothWays};
-  AlsaLinkOptions options;
-  options.connect_both = "synth";
   std::string error;
-  auto link = Open(script, options, error);
+  auto link = OpenWithSynth(script, error);
   ASSERT_TRUE(link) << error;
   EXPECT_EQ(link->Describe(), "ALSA sequencer 129:0 with synth");
   EXPECT_EQ(script->Subscriptions(), 3u);  // from it, to it, and the announcements
@@ -384,11 +400,7 @@ TEST(AlsaSeqLinkScripted, ANamedPortThatGoesAndComesBackIsConnectedAgain) {
   ASSERT_TRUE(AwaitLost(*link, true));
   EXPECT_EQ(script->Subscriptions(), 1u);
 
-  script->AddPort("synth", 131, 0, kBothWays);
-  ASSERT_TRUE(AwaitLost(*link, false));
-  std::lock_guard<std::mutex> lock(script->mutex);
-  EXPECT_EQ(script->subscriptions.count({kIn, 131, 0, true}), 1u);
-  EXPECT_EQ(script->subscriptions.count({kOut, 131, 0, false}), 1u);
+  ExpectSynthConnectedAgainAt(*script, *link, 131);
 }
 
 // The sequencer goes away entirely (its device failed, our client with it), refuses to open
@@ -410,12 +422,9 @@ TEST(AlsaSeqLinkScripted, ASequencerThatGoesAwayIsJoinedAgainWhenItComesBack) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     auto script = std::make_shared<Script>();
-    script->ports["synth"] = {{130, 0}, kBothWays};
-    AlsaLinkOptions options;
-    options.connect_both = "synth";
     const size_t threads_before = Threads();
     std::string error;
-    auto link = Open(script, options, error);
+    auto link = OpenWithSynth(script, error);
     ASSERT_TRUE(link) << error;
     EXPECT_EQ(Threads(), threads_before + 1);
     for (uint8_t b : {0xC0, 0x01, 0x90, 0x3C}) link->Send(b);
@@ -473,11 +482,8 @@ TEST(AlsaSeqLinkScripted, ASequencerThatGoesAwayIsJoinedAgainWhenItComesBack) {
 // program starts again, which the new client hears announced.
 TEST(AlsaSeqLinkScripted, ANamedPortLaterThanTheSequencerIsConnectedWhenItComes) {
   auto script = std::make_shared<Script>();
-  script->ports["synth"] = {{130, 0}, kBothWays};
-  AlsaLinkOptions options;
-  options.connect_both = "synth";
   std::string error;
-  auto link = Open(script, options, error);
+  auto link = OpenWithSynth(script, error);
   ASSERT_TRUE(link) << error;
   {
     std::lock_guard<std::mutex> lock(script->mutex);
@@ -496,11 +502,7 @@ TEST(AlsaSeqLinkScripted, ANamedPortLaterThanTheSequencerIsConnectedWhenItComes)
   link->Send(0xFE);
   EXPECT_EQ(script->Sent(), (std::vector<Bytes>{{0xFE}}));  // carried to whoever listens
 
-  script->AddPort("synth", 134, 0, kBothWays);
-  ASSERT_TRUE(AwaitLost(*link, false));
-  std::lock_guard<std::mutex> lock(script->mutex);
-  EXPECT_EQ(script->subscriptions.count({kIn, 134, 0, true}), 1u);
-  EXPECT_EQ(script->subscriptions.count({kOut, 134, 0, false}), 1u);
+  ExpectSynthConnectedAgainAt(*script, *link, 134);
 }
 
 TEST(AlsaSeqLinkScripted, OpenFailuresSayWhy) {

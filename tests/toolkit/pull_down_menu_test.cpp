@@ -36,6 +36,18 @@ void FillPattern(test::Headless& h) {
   }
 }
 
+// A fresh main menu given keys ends its run choosing the item whose key is chosen_key, and
+// every key is taken.
+void ExpectKeysChoose(const std::vector<uint16_t>& keys, int chosen_key) {
+  test::Headless fresh;
+  Kit k(fresh.machine);
+  PullDownMenu m(k, MainTree(), StandardColors);
+  for (uint16_t key : keys) fresh.Key(key);
+  EXPECT_EQ(m.Run(), LastCommand::kSelect);
+  EXPECT_EQ(m.chosen_key(), chosen_key);
+  EXPECT_TRUE(fresh.input.Exhausted());
+}
+
 class MenuTest : public ::testing::Test {
  protected:
   MenuTest() {
@@ -181,13 +193,9 @@ TEST_F(MenuTest, PickLettersChooseItemsInEitherCase) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.letters);
-    test::Headless fresh;
-    Kit k(fresh.machine);
-    PullDownMenu m(k, MainTree(), StandardColors);
-    for (char ch : c.letters) fresh.Key(keys::Letter(ch));
-    EXPECT_EQ(m.Run(), LastCommand::kSelect);
-    EXPECT_EQ(m.chosen_key(), c.key);
-    EXPECT_TRUE(fresh.input.Exhausted());
+    std::vector<uint16_t> letters;
+    for (char ch : c.letters) letters.push_back(keys::Letter(ch));
+    ExpectKeysChoose(letters, c.key);
   }
 }
 
@@ -208,13 +216,7 @@ TEST_F(MenuTest, ALetterSharedByItemsHighlightsThemInTurnAndEnterChooses) {
       {{keys::Letter('s'), keys::kDown, keys::Letter('s'), keys::Letter('s'), keys::kEnter}, 58},
   };
   for (const auto& c : cases) {
-    test::Headless fresh;
-    Kit k(fresh.machine);
-    PullDownMenu m(k, MainTree(), StandardColors);
-    for (uint16_t key : c.keys) fresh.Key(key);
-    EXPECT_EQ(m.Run(), LastCommand::kSelect);
-    EXPECT_EQ(m.chosen_key(), c.key);
-    EXPECT_TRUE(fresh.input.Exhausted());
+    ExpectKeysChoose(c.keys, c.key);
   }
 }
 
@@ -275,13 +277,7 @@ TEST_F(MenuTest, ArrowsHomeEndAndEnterWalkTheTree) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    test::Headless fresh;
-    Kit k(fresh.machine);
-    PullDownMenu m(k, MainTree(), StandardColors);
-    for (uint16_t key : c.keys) fresh.Key(key);
-    EXPECT_EQ(m.Run(), LastCommand::kSelect);
-    EXPECT_EQ(m.chosen_key(), c.key);
-    EXPECT_TRUE(fresh.input.Exhausted());
+    ExpectKeysChoose(c.keys, c.key);
   }
 }
 
