@@ -6,6 +6,7 @@
 
 #include <alsa/asoundlib.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -233,6 +234,8 @@ void AlsaSeqLink::Lose() {
 
 void AlsaSeqLink::StartInput() {
   thread_ = std::thread([this] { Run(); });
+  // Named, so a look at the process (top -H, /proc) tells the link's input thread apart.
+  pthread_setname_np(thread_.native_handle(), kInputThreadName);
 }
 
 // Stops the input thread and waits for it (it may have ended on its own when the sequencer

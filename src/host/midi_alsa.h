@@ -21,6 +21,9 @@ struct AlsaLinkOptions {
   std::string connect_both;
 };
 
+// The name the link's input thread carries (15 characters at most, as Linux allows).
+inline constexpr char kInputThreadName[] = "vz seq input";
+
 // nullptr and a message when the sequencer or a named port cannot be reached.
 std::unique_ptr<pc::MidiLink> OpenAlsaSeqLink(const AlsaLinkOptions& options, std::string& error);
 

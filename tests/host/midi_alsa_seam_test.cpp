@@ -9,6 +9,7 @@
 #include <chrono>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <set>
@@ -226,10 +227,16 @@ std::unique_ptr<pc::MidiLink> Open(const std::shared_ptr<Script>& script,
                          std::move(reopen));
 }
 
-// The threads this process runs now.
+// The link input threads this process runs now (by their name: a thread another test left
+// to end on its own does not count).
 size_t Threads() {
-  const std::filesystem::directory_iterator tasks("/proc/self/task");
-  return static_cast<size_t>(std::distance(begin(tasks), end(tasks)));
+  size_t n = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (std::getline(comm, name) && name == kInputThreadName) ++n;
+  }
+  return n;
 }
 
 // Calls Receive (as the card does at every safe point) until the health is as asked.
