@@ -17,8 +17,9 @@ namespace {
 // Pointer motion (1003) in the SGR form (1006): both buttons' releases and cells past 223.
 constexpr std::string_view kMouseOn = "\x1b[?1003h\x1b[?1006h";
 constexpr std::string_view kMouseOff = "\x1b[?1003l\x1b[?1006l";
-// Keys typed far ahead of a program that does not read them are dropped beyond this.
-constexpr size_t kMaxBacklog = 4096;
+// Keys typed far ahead of a program that does not read them are dropped beyond this (about
+// 2 MB): a paste of 64 KiB and the key typed after it still fit while the program catches up.
+constexpr size_t kMaxBacklog = 128 * 1024;
 }  // namespace
 
 TerminalInput::TerminalInput(int input_fd, pc::Clock& clock, RawWriter write_raw,
@@ -48,7 +49,10 @@ bool TerminalInput::ReadAvailable(uint64_t now_us) {
   }
   decoder_.Tick(now_us, decoded_);
   for (const InputEvent& e : decoded_) {
-    if (backlog_.size() < kMaxBacklog) backlog_.push_back(e);
+    if (backlog_.size() < kMaxBacklog) {
+      backlog_.push_back(e);
+      backlog_keys_ += e.kind == InputEvent::Kind::kKey;
+    }
   }
   decoded_.clear();
   return any;
@@ -61,6 +65,7 @@ bool TerminalInput::Deliver(pc::Keyboard& keyboard, pc::Mouse& mouse) {
     const InputEvent& e = backlog_.front();
     if (e.kind == InputEvent::Kind::kKey) {
       if (!keyboard.Push(e.key)) break;
+      --backlog_keys_;
     } else {
       mouse.MoveTo(e.row, e.col);
       if (e.buttons != mouse.buttons()) mouse.SetButtons(e.buttons);
@@ -68,6 +73,7 @@ bool TerminalInput::Deliver(pc::Keyboard& keyboard, pc::Mouse& mouse) {
     backlog_.pop_front();
     delivered = true;
   }
+  keyboard.SetWaitingBehind(backlog_keys_);
   return delivered;
 }
 

@@ -48,6 +48,7 @@ class TerminalInput : public pc::InputSource {
   RawWriter write_raw_;
   KeyDecoder decoder_;
   std::deque<InputEvent> backlog_;
+  size_t backlog_keys_ = 0;  // the keys among backlog_'s events
   std::vector<InputEvent> decoded_;
   bool mouse_reports_ = false;
   RealClock* bell_ = nullptr;

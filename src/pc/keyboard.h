@@ -28,10 +28,13 @@ class Keyboard {
   // Keys come in bursts (a paste, keys typed ahead of the program): MarkBurst marks the keys
   // waiting behind the one read last, and LastReadInBurst tells whether the key read last is
   // one of those marked (not the one read when they were marked).
+  // Keys the input source already holds behind a full buffer belong to the burst too.
   void MarkBurst() {
     burst_after_ = read_;
-    burst_end_ = received_;
+    burst_end_ = received_ + waiting_behind_;
   }
+  // Called by the input source: how many keys it holds that the buffer could not take yet.
+  void SetWaitingBehind(size_t keys) { waiting_behind_ = keys; }
   bool LastReadInBurst() const { return read_ > burst_after_ && read_ <= burst_end_; }
 
  private:
@@ -40,6 +43,7 @@ class Keyboard {
   uint64_t read_ = 0;      // keys read or cleared since start
   uint64_t burst_after_ = 0;  // the burst's keys come after this one ...
   uint64_t burst_end_ = 0;    // ... up to this one
+  size_t waiting_behind_ = 0;
 };
 
 }  // namespace vz::pc

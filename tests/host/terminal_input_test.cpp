@@ -53,6 +53,26 @@ class TerminalInputTest : public ::testing::Test {
   pc::Mouse mouse_;
 };
 
+// A paste longer than the buffer is one burst, so the program beeps once for all its keys
+// that mean nothing, not once for every buffer's worth; a key typed later starts a new one.
+TEST_F(TerminalInputTest, KeysHeldBehindAFullBufferBelongToTheBurst) {
+  const std::string paste(200, 'x');
+  Send(paste);
+  input_.Pump(keyboard_, mouse_, 0);
+  keyboard_.Pop();  // the key that beeps
+  keyboard_.MarkBurst();
+  for (size_t i = 1; i < paste.size(); ++i) {
+    if (keyboard_.Empty()) input_.Pump(keyboard_, mouse_, 0);
+    ASSERT_FALSE(keyboard_.Empty()) << "key " << i;
+    keyboard_.Pop();
+    ASSERT_TRUE(keyboard_.LastReadInBurst()) << "key " << i;
+  }
+  Send("y");
+  input_.Pump(keyboard_, mouse_, 0);
+  keyboard_.Pop();
+  EXPECT_FALSE(keyboard_.LastReadInBurst());
+}
+
 TEST_F(TerminalInputTest, BytesBecomeKeysInOrder) {
   Send("a\x1b[A\x1b[1;5Q\r");
   input_.Pump(keyboard_, mouse_, 0);
