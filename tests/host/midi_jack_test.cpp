@@ -226,6 +226,15 @@ void AwaitEvents(const test::JackPeer& peer, size_t count) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
+// Waits until the peer has heard count bytes (or 10 s), then a moment more, so bytes that
+// should not come have had their chance to.
+void AwaitBytesThenQuiet(const test::JackPeer& peer, size_t count) {
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (peer.ReceivedCount() < count && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
 // Under ThreadSanitizer the test's own sending thread runs many times slower than the wire it
 // paces, so the times it notes say nothing about the link; the events and bytes still count.
 #if defined(__SANITIZE_THREAD__)
@@ -335,10 +344,7 @@ TEST_F(JackLinkTest, BytesThatFormNoMessageAreCountedNotSent) {
     auto link = JackLink::Open({"VuzOror II", "", "peer:in", ""}, error);
     ASSERT_TRUE(link) << error;
     for (uint8_t b : c.sent) link->Send(b);
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (peer.ReceivedCount() < c.heard.size() && Clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    AwaitBytesThenQuiet(peer, c.heard.size());
     EXPECT_TRUE(peer.Received() == c.heard) << c.what;
     EXPECT_EQ(link->LeftOutOutgoing(), c.left_out) << c.what;
   }
@@ -367,10 +373,7 @@ TEST_F(JackLinkTest, WhatIsOpenWhenTheSendingStopsIsCarriedOrCounted) {
     ASSERT_TRUE(link) << error;
     for (uint8_t b : c.sent) link->Send(b);
     link->Settle();
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (peer.ReceivedCount() < c.heard.size() && Clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    AwaitBytesThenQuiet(peer, c.heard.size());
     EXPECT_TRUE(peer.Received() == c.heard) << c.what;
     EXPECT_EQ(peer.Events().size(), c.events) << c.what;
     EXPECT_EQ(link->Health().left_out, c.left_out) << c.what;
