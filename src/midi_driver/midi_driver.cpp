@@ -64,13 +64,15 @@ void MidiDriver::OnInterrupt() {
   machine_.Out(pc::Pic::kCommandPort, pc::Pic::kNonSpecificEoi);
 }
 
-bool MidiDriver::WaitOutputReady() {
+bool MidiDriver::WaitOutputReady() { return WaitForStatus(kOutputBusy, false); }
+
+bool MidiDriver::WaitForStatus(uint8_t bit, bool set) {
   const uint64_t deadline = machine_.NowUs() + kStatusWaitUs;
   for (;;) {
     // The clock is read before the card: a program kept off the host's processor past the
     // limit still finds a card that got ready meanwhile, instead of losing the byte.
     const bool expired = machine_.NowUs() >= deadline;
-    if ((machine_.In(status_port_) & kOutputBusy) == 0) return true;
+    if (((machine_.In(status_port_) & bit) != 0) == set) return true;
     if (expired) return false;
     machine_.WaitUs(kPollUs);
   }
@@ -82,15 +84,7 @@ int MidiDriver::SendMidiByte(uint8_t byte) {
   return 1;
 }
 
-int MidiDriver::WaitMidiSent() {
-  const uint64_t deadline = machine_.NowUs() + kStatusWaitUs;
-  for (;;) {
-    const bool expired = machine_.NowUs() >= deadline;  // before the card, as above
-    if (machine_.In(status_port_) & kAllSent) return 1;
-    if (expired) return 0;
-    machine_.WaitUs(kPollUs);
-  }
-}
+int MidiDriver::WaitMidiSent() { return WaitForStatus(kAllSent, true) ? 1 : 0; }
 
 int MidiDriver::SendMidiCommand(uint8_t command) {
   pc::Cpu& cpu = machine_.cpu;

@@ -106,6 +106,8 @@ class MidiDriver {
   void Deliver(uint8_t byte);  // hands a byte to the current handler
   void OnInterrupt();
   bool WaitOutputReady();
+  // Polls the status port until bit is set (or clear), up to kStatusWaitUs; false on time-out.
+  bool WaitForStatus(uint8_t bit, bool set);
 
   pc::Machine& machine_;
   bool open_ = false;
