@@ -117,15 +117,18 @@ int RunDosShell(console::Console& console, const std::string& parameters) {
   // The heap's free list stays in memory while the image is away: no room for it, no shell.
   if (machine.facts.FreeHeapBytes() < kFreeListBytes) return kNoRoomForFreeList;
   // Expanded memory when the manager has pages enough, else the swap file.
-  std::optional<uint16_t> pages;
+  // (A handle and a flag rather than an optional: GCC 12 under the thread checker's flags
+  // warns, wrongly, that the optional's value may be read uninitialised.)
+  uint16_t pages = 0;
+  bool in_ems = false;
   if (machine.ems.Present()) {
-    pages = machine.ems.Allocate(pc::ExpandedMemory::PagesFor(bytes));
-    if (pages && !machine.ems.Write(*pages, 0, image.data(), image.size())) {
-      machine.ems.Release(*pages);
-      pages.reset();
+    if (const auto handle = machine.ems.Allocate(pc::ExpandedMemory::PagesFor(bytes))) {
+      pages = *handle;
+      in_ems = machine.ems.Write(pages, 0, image.data(), image.size());
+      if (!in_ems) machine.ems.Release(pages);
     }
   }
-  const bool to_disk = !pages;
+  const bool to_disk = !in_ems;
   if (to_disk && !SwapOut(dos, image)) return kSwapFailed;
   const uint64_t sum = Checksum(image);
   ShellScreens(console, 0, bytes, to_disk);
@@ -146,8 +149,8 @@ int RunDosShell(console::Console& console, const std::string& parameters) {
     back = SwapIn(dos, image);
     dos.Erase(kSwapFileName);
   } else {
-    if (!machine.ems.Read(*pages, 0, image.data(), image.size())) back = pc::DosError::kReadFault;
-    machine.ems.Release(*pages);
+    if (!machine.ems.Read(pages, 0, image.data(), image.size())) back = pc::DosError::kReadFault;
+    machine.ems.Release(pages);
   }
   if (back != pc::DosError::kNone) {
     result = pc::Code(back);
